@@ -1,0 +1,23 @@
+// TempDir: a fresh private folder for one test, removed with everything in it when the test ends.
+// It never points outside the system's temporary folder.
+#pragma once
+
+#include <filesystem>
+
+namespace quillon::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace quillon::testing
