@@ -1,0 +1,149 @@
+// The one SQLite connection of the workspace: opening, prepared statements with a small cache, batches, transactions.
+// It must never let an error text be lost to a later call, nor leave a statement active when a transaction commits.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quillon {
+
+// SQLite's own error, captured at the failing call (a later ROLLBACK would overwrite the connection's text).
+struct DbError {
+  int code = 0;
+  std::string message;
+};
+
+// The text of a query that had to give one row and gave none.
+inline constexpr std::string_view kNoRowsMessage = "Query returned no rows";
+
+DbError no_rows_error();
+
+class Connection;
+
+// A prepared statement on loan from its connection. Released (reset, bindings cleared) when it goes out of
+// scope, whether or not it was stepped to the end: RETURNING statements included.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are numbered from 1, as ?1, ?2 in the SQL.
+  std::expected<void, DbError> bind(int index, std::string_view text);
+  std::expected<void, DbError> bind(int index, std::int64_t value);
+
+  // true: a row is ready; false: the statement is done.
+  std::expected<bool, DbError> step();
+  // Steps to the end, ignoring any rows; for statements run for their effect.
+  std::expected<void, DbError> run();
+  // Steps once and requires a row ("Query returned no rows" otherwise).
+  std::expected<void, DbError> step_row();
+
+  // Typed column reads that refuse a value of another storage class instead of converting it.
+  std::expected<std::string, DbError> text(int column) const;
+  std::expected<std::int64_t, DbError> int64(int column) const;
+  // Unchecked reads for hot paths whose schema guarantees the class.
+  std::string_view text_unchecked(int column) const;
+  std::int64_t int64_unchecked(int column) const;
+
+  void reset();
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  friend class Connection;
+  Statement(Connection* owner, sqlite3_stmt* stmt, std::string sql, bool cacheable);
+
+  Connection* owner_;
+  sqlite3_stmt* stmt_;
+  std::string sql_;
+  bool cacheable_;
+};
+
+enum class TransactionBehavior { Deferred, Immediate, Exclusive };
+
+class Connection {
+ public:
+  static constexpr std::size_t kStatementCacheCapacity = 16;
+
+  // Read-write, created when missing, URI names allowed, without SQLite's own mutex: the caller's lock is
+  // the only serialisation.
+  static std::expected<Connection, DbError> open(const std::string& path);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Runs one or more statements as one text (no parameters).
+  std::expected<void, DbError> execute_batch(std::string_view sql);
+
+  // A statement from the cache of up to 16 (prepared when missing). A statement already on loan is not
+  // shared: a second loan of the same text gets its own.
+  std::expected<Statement, DbError> prepare_cached(std::string_view sql);
+  // A statement prepared for this use only and finalised on release.
+  std::expected<Statement, DbError> prepare(std::string_view sql);
+
+  std::expected<void, DbError> set_busy_timeout_ms(int milliseconds);
+
+  bool in_transaction() const;
+  std::int64_t changes() const;
+  std::size_t cached_statement_count() const { return idle_.size(); }
+
+  TransactionBehavior transaction_behavior() const { return behavior_; }
+  void set_transaction_behavior(TransactionBehavior behavior) { behavior_ = behavior; }
+  std::string_view begin_statement() const;
+
+  // Resets every statement of this connection that is still active, so COMMIT cannot fail with
+  // "SQL statements in progress" and no reader keeps the WAL pinned.
+  void reset_active_statements();
+
+  DbError last_error() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  friend class Statement;
+  explicit Connection(sqlite3* db) : db_(db) {}
+  void give_back(std::string sql, sqlite3_stmt* stmt);
+  void close();
+
+  struct Idle {
+    std::string sql;
+    sqlite3_stmt* stmt;
+  };
+
+  sqlite3* db_ = nullptr;
+  std::vector<Idle> idle_;  // most recently used last
+  TransactionBehavior behavior_ = TransactionBehavior::Deferred;
+};
+
+// One change transaction: begun with the connection's begin statement, committed explicitly, and rolled
+// back (outcome ignored) when it ends any other way.
+class Transaction {
+ public:
+  static std::expected<Transaction, DbError> begin(Connection& connection);
+
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  // On failure the error is SQLite's text for the COMMIT; the transaction has been rolled back.
+  std::expected<void, DbError> commit();
+  void rollback();
+
+ private:
+  explicit Transaction(Connection* connection) : connection_(connection) {}
+  Connection* connection_;
+};
+
+}  // namespace quillon

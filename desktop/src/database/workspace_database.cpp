@@ -1,0 +1,157 @@
+#include "database/workspace_database.h"
+
+#include <cstdio>
+
+namespace quillon {
+
+const std::string_view kSchemaVersion1 =
+    "CREATE TABLE customers(id TEXT PRIMARY KEY DEFAULT(lower(hex(randomblob(16)))),name TEXT NOT NULL,email TEXT "
+    "NOT NULL,address TEXT NOT NULL);\n"
+    "CREATE TABLE invoices(id TEXT PRIMARY KEY DEFAULT(lower(hex(randomblob(16)))),number TEXT UNIQUE NOT "
+    "NULL,customer_id TEXT NOT NULL REFERENCES customers(id),customer_name TEXT NOT NULL,customer_address TEXT NOT "
+    "NULL,issued_on TEXT NOT NULL,due_on TEXT NOT NULL,status TEXT NOT NULL CHECK(status IN "
+    "('Draft','Issued','Cancelled')),notes TEXT NOT NULL,lines TEXT NOT NULL,subtotal INTEGER NOT NULL "
+    "CHECK(subtotal>=0),tax INTEGER NOT NULL CHECK(tax>=0),total INTEGER NOT NULL CHECK(total>0),created_at TEXT "
+    "NOT NULL DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE payments(id TEXT PRIMARY KEY DEFAULT(lower(hex(randomblob(16)))),request_id TEXT UNIQUE NOT "
+    "NULL,invoice_id TEXT NOT NULL REFERENCES invoices(id),amount INTEGER NOT NULL CHECK(amount>0),paid_on TEXT NOT "
+    "NULL,method TEXT NOT NULL,reference TEXT NOT NULL);\n"
+    "CREATE TABLE expenses(id TEXT PRIMARY KEY DEFAULT(lower(hex(randomblob(16)))),request_id TEXT UNIQUE NOT "
+    "NULL,description TEXT NOT NULL,category TEXT NOT NULL,amount INTEGER NOT NULL CHECK(amount>0),paid_on TEXT NOT "
+    "NULL,method TEXT NOT NULL,reversed INTEGER NOT NULL DEFAULT 0 CHECK(reversed IN (0,1)),reason TEXT NOT NULL "
+    "DEFAULT '');\n"
+    "CREATE TABLE audit(id INTEGER PRIMARY KEY,entity TEXT NOT NULL,record_id TEXT NOT NULL,action TEXT NOT "
+    "NULL,created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE sequence(id INTEGER PRIMARY KEY CHECK(id=1),value INTEGER NOT NULL);\n"
+    "INSERT INTO sequence VALUES(1,0);\n"
+    "CREATE INDEX payments_invoice ON payments(invoice_id);\n"
+    "CREATE INDEX invoices_dates ON invoices(issued_on,due_on);\n"
+    "CREATE INDEX expenses_date ON expenses(paid_on);\n"
+    "PRAGMA user_version=1;\n";
+
+namespace {
+
+constexpr std::string_view kConnectionPragmas = "PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL;";
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::string_view kCustomerImagesTable =
+    "CREATE TABLE IF NOT EXISTS customer_images(customer_id TEXT PRIMARY KEY REFERENCES customers(id),image TEXT NOT "
+    "NULL);";
+constexpr std::string_view kWorkspaceTables =
+    "CREATE TABLE IF NOT EXISTS workspace_records(id TEXT PRIMARY KEY,kind TEXT NOT NULL,body TEXT NOT NULL); "
+    "CREATE TABLE IF NOT EXISTS quotation_links(quote_id TEXT PRIMARY KEY REFERENCES workspace_records(id),invoice_id "
+    "TEXT NOT NULL REFERENCES invoices(id));";
+
+}  // namespace
+
+std::string database_error(const DbError& error) { return database_error(error.message); }
+
+std::string database_error(std::string_view database_text) {
+  std::string message = "Database operation failed: ";
+  message += database_text;
+  return message;
+}
+
+std::expected<void, std::string> open_database(Connection& connection) {
+  if (auto pragmas = connection.execute_batch(kConnectionPragmas); !pragmas) {
+    return std::unexpected(database_error(pragmas.error()));
+  }
+  if (auto timeout = connection.set_busy_timeout_ms(kBusyTimeoutMs); !timeout) {
+    return std::unexpected(database_error(timeout.error()));
+  }
+
+  std::int64_t version = 0;
+  {
+    auto query = connection.prepare("PRAGMA user_version");
+    if (!query) {
+      return std::unexpected(database_error(query.error()));
+    }
+    if (auto row = query->step_row(); !row) {
+      return std::unexpected(database_error(row.error()));
+    }
+    auto value = query->int64(0);
+    if (!value) {
+      return std::unexpected(database_error(value.error()));
+    }
+    version = *value;
+  }
+
+  if (version > 1) {
+    return std::unexpected(std::string(kNewerApplicationMessage));
+  }
+  if (version == 0) {
+    auto transaction = Transaction::begin(connection);
+    if (!transaction) {
+      return std::unexpected(database_error(transaction.error()));
+    }
+    if (auto created = connection.execute_batch(kSchemaVersion1); !created) {
+      transaction->rollback();
+      return std::unexpected(database_error(created.error()));
+    }
+    if (auto committed = transaction->commit(); !committed) {
+      return std::unexpected(database_error(committed.error()));
+    }
+  }
+
+  if (auto images = connection.execute_batch(kCustomerImagesTable); !images) {
+    return std::unexpected(database_error(images.error()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> create_workspace_tables(Connection& connection) {
+  if (auto created = connection.execute_batch(kWorkspaceTables); !created) {
+    return std::unexpected(std::move(created.error().message));
+  }
+  return {};
+}
+
+std::expected<void, std::string> write_audit(Connection& connection, std::string_view entity,
+                                             std::string_view record_id, std::string_view action) {
+  auto insert = connection.prepare_cached("INSERT INTO audit(entity,record_id,action) VALUES (?1,?2,?3)");
+  if (!insert) {
+    return std::unexpected(database_error(insert.error()));
+  }
+  std::expected<void, DbError> done = insert->bind(1, entity);
+  if (done) done = insert->bind(2, record_id);
+  if (done) done = insert->bind(3, action);
+  if (done) done = insert->run();
+  if (!done) {
+    return std::unexpected(database_error(done.error()));
+  }
+  return {};
+}
+
+std::expected<std::int64_t, DbError> next_invoice_sequence(Connection& connection) {
+  auto update = connection.prepare_cached("UPDATE sequence SET value=value+1 WHERE id=1 RETURNING value");
+  if (!update) {
+    return std::unexpected(std::move(update.error()));
+  }
+  if (auto row = update->step_row(); !row) {
+    return std::unexpected(std::move(row.error()));
+  }
+  auto value = update->int64(0);
+  // The statement is reset when `update` goes out of scope, before any COMMIT can run.
+  return value;
+}
+
+std::string invoice_number(std::int64_t sequence_value) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%05lld", static_cast<long long>(sequence_value));
+  return std::string("INV-") + digits;
+}
+
+std::expected<std::int64_t, DbError> sum_invoice_payments(Connection& connection, std::string_view invoice_id) {
+  auto query = connection.prepare_cached("SELECT COALESCE(SUM(amount),0) FROM payments WHERE invoice_id=?1");
+  if (!query) {
+    return std::unexpected(std::move(query.error()));
+  }
+  if (auto bound = query->bind(1, invoice_id); !bound) {
+    return std::unexpected(std::move(bound.error()));
+  }
+  if (auto row = query->step_row(); !row) {
+    return std::unexpected(std::move(row.error()));
+  }
+  return query->int64(0);
+}
+
+}  // namespace quillon

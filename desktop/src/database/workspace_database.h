@@ -1,0 +1,44 @@
+// Preparing the workspace database (pragmas, schema version 1, extra tables), numbering, audit rows, paid sums.
+// It must never change a file written by a newer program, and never build SQL from input.
+#pragma once
+
+#include "database/connection.h"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+inline constexpr std::string_view kDatabaseFileName = "quillon.sqlite3";
+inline constexpr std::string_view kNewerApplicationMessage = "This database requires a newer application.";
+
+// The eleven statements of schema version 1, one per line.
+extern const std::string_view kSchemaVersion1;
+
+// "Database operation failed: " followed by the database's own text.
+std::string database_error(const DbError& error);
+std::string database_error(std::string_view database_text);
+
+// Pragmas, busy time-out, schema version check and creation, customer_images. Failure texts are
+// database_error(...) or kNewerApplicationMessage.
+std::expected<void, std::string> open_database(Connection& connection);
+
+// workspace_records and quotation_links; failure is the database's own text without prefix.
+std::expected<void, std::string> create_workspace_tables(Connection& connection);
+
+// Inside a change transaction only. Failure is database_error of the insert.
+std::expected<void, std::string> write_audit(Connection& connection, std::string_view entity,
+                                             std::string_view record_id, std::string_view action);
+
+// Inside a change transaction only: takes the next value of the one invoice sequence.
+std::expected<std::int64_t, DbError> next_invoice_sequence(Connection& connection);
+
+// "INV-" and the value, zero-padded to at least five digits.
+std::string invoice_number(std::int64_t sequence_value);
+
+// The sum of an invoice's payments, 0 when it has none.
+std::expected<std::int64_t, DbError> sum_invoice_payments(Connection& connection, std::string_view invoice_id);
+
+}  // namespace quillon
