@@ -176,13 +176,6 @@ class CurlHttpClient final : public HttpClient {
 
 }  // namespace
 
-std::optional<std::string> HttpResponse::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (iequals(key, name)) return value;
-  }
-  return std::nullopt;
-}
-
 std::unique_ptr<HttpClient> make_http_client(HttpClientOptions options) {
   return std::make_unique<CurlHttpClient>(std::move(options));
 }

@@ -2,6 +2,7 @@
 // It never follows redirects, never speaks plain HTTP and never skips certificate verification.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,15 @@ struct HttpResponse {
   std::string body;
 
   // First header of that name, compared without regard to ASCII case.
-  std::optional<std::string> header(std::string_view name) const;
+  std::optional<std::string> header(std::string_view name) const {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const auto& [key, value] : headers) {
+      if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); })) {
+        return value;
+      }
+    }
+    return std::nullopt;
+  }
 };
 
 // Where an exchange failed; callers turn the stage into their own message.
