@@ -1,0 +1,112 @@
+// The one JSON reader and writer of the program: parsing with positioned messages, compact writing,
+// value descriptions and the messages of typed record readers. Every module reads and writes JSON here.
+// Must never throw, never recurse past kJsonNestingLimit, and never let nlohmann's own parse/dump decide a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+using Json = nlohmann::json;
+
+// Arrays and objects nested deeper than this fail with "recursion limit exceeded".
+inline constexpr int kJsonNestingLimit = 128;
+
+// Parses one JSON text into a value: objects hold each key once (the last duplicate wins) in ascending
+// byte order; non-negative integers are unsigned, negative ones signed, the rest doubles. Failures read
+// like "expected value at line 1 column 3": line from 1, column = byte column of the offending character
+// (or of the last character read, at the end of the text), 0 for empty input.
+std::expected<Json, std::string> parse_json(std::string_view text);
+
+// Compact JSON text: generic objects in ascending key order, integers as integers, floats in their
+// shortest round-trip form (always with a fraction or exponent), non-finite floats as null.
+std::string write_json(const Json& value);
+void append_json(std::string& out, const Json& value);
+// Two-space indented form of the same value (files meant to be read by people).
+std::string write_json_pretty(const Json& value);
+
+// Appends `s` as a JSON string: \" \\ \b \f \n \r \t, other controls as \u00xx (lower case),
+// everything else (slash, DEL, non-ASCII) as it is.
+void append_json_string(std::string& out, std::string_view s);
+
+// Shortest decimal text that reads back to `value`, with ".0" added when it would look like an integer.
+std::string format_json_float(double value);
+
+// What a value is, for "invalid type" messages: null, boolean `true`, integer `5`,
+// floating point `2.5`, string "text", sequence, map.
+std::string describe_json_value(const Json& value);
+
+// The messages of typed reads, exactly as callers pass them on.
+// `found` is already a description (as describe_json_value gives).
+std::string invalid_type_message_text(std::string_view found, std::string_view expected);
+std::string invalid_type_message(const Json& found, std::string_view expected);
+std::string invalid_length_message(std::size_t length, std::string_view expected);
+std::string missing_field_message(std::string_view field);
+std::string duplicate_field_message(std::string_view field);
+// "unknown variant `x`, expected one of `A`, `B`" (or "expected `A`" / "there are no variants").
+std::string unknown_variant_message(std::string_view variant, std::initializer_list<std::string_view> expected);
+
+// A text field: a JSON string, else "invalid type: ..., expected a string".
+std::expected<std::string, std::string> read_json_text(const Json& value);
+
+// The texts with which a command answers a malformed argument.
+std::string invalid_args_message(std::string_view key, std::string_view command, std::string_view message);
+std::string missing_args_key_message(std::string_view command, std::string_view key);
+std::string bytes_payload_message(std::string_view command, std::string_view key);
+
+// Reads a JSON text token by token in text order, so a record reader can see every member as it stands
+// (duplicates included). Every failure message already ends with " at line L column C". After a
+// failure the reader must not be used further.
+class JsonPullReader {
+ public:
+  enum class Kind { kNull, kBoolean, kNumber, kString, kArray, kObject };
+
+  explicit JsonPullReader(std::string_view text) : text_(text) {}
+
+  // Skips white space and tells what the next value is, without consuming it.
+  // At the end of the text: "EOF while parsing a value"; on any other character: "expected value".
+  std::expected<Kind, std::string> peek_value();
+
+  // Consumes "[" (after peek_value said kArray); counts towards the nesting limit.
+  std::expected<void, std::string> begin_array();
+  // Before each element: true when another element follows, false when "]" was consumed.
+  // `first` is true before the first element.
+  std::expected<bool, std::string> next_element(bool first);
+
+  // Consumes "{" (after peek_value said kObject).
+  std::expected<void, std::string> begin_object();
+  // Reads the next key and its ":"; nullopt when "}" was consumed.
+  std::expected<std::optional<std::string>, std::string> next_key(bool first);
+
+  // Reads a string value (after peek_value said kString).
+  std::expected<std::string, std::string> read_string();
+  // Reads any value into a generic JSON value.
+  std::expected<Json, std::string> read_value();
+  // Reads and drops any value; it must still be well-formed.
+  std::expected<void, std::string> skip_value();
+
+  // Only white space may remain: else "trailing characters".
+  std::expected<void, std::string> finish();
+
+  // For an array read element by element when the reader wants no more elements: "]" must follow
+  // (else "trailing comma" when only a comma stands before "]", else "trailing characters").
+  std::expected<void, std::string> end_array_early();
+
+  // `message` with the position of the last character read appended.
+  std::string error_here(std::string_view message) const;
+
+ private:
+  friend class JsonParserCore;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace quillon
