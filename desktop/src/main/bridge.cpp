@@ -92,7 +92,7 @@ CommandReply window_action(Window& window, std::string_view action) {
     return std::unexpected("Unknown window action.");
   }
   if (!done) return std::unexpected(done.error());
-  return json(nullptr);
+  return JsonText{"null"};
 }
 
 CommandReply auth_window(const CommandCall& call) {

@@ -11,6 +11,13 @@ bool Responder::respond(CommandReply reply) {
   return true;
 }
 
+bool Responder::resolve(const nlohmann::json& value) { return resolve(JsonText{value.dump()}); }
+
+std::string reply_envelope(const CommandReply& reply) {
+  if (reply) return "{\"ok\":" + reply->text + "}";
+  return "{\"err\":" + nlohmann::json(reply.error()).dump() + "}";
+}
+
 bool Responder::answered() const { return shared_ && shared_->answered.load(); }
 
 }  // namespace quillon

@@ -18,8 +18,18 @@ namespace quillon {
 
 class TaskRuntime;
 
+// A success value as compact JSON text, kept exactly as the service wrote it, so its key order
+// (the snapshot's, the account view's) reaches the page unchanged.
+struct JsonText {
+  std::string text;
+  bool operator==(const JsonText&) const = default;
+};
+
 // What a command answers: a JSON value, or one message text that the page's call fails with.
-using CommandReply = std::expected<nlohmann::json, std::string>;
+using CommandReply = std::expected<JsonText, std::string>;
+
+// The reply as the page receives it: {"ok":<value>} or {"err":"<message>"}.
+std::string reply_envelope(const CommandReply& reply);
 
 // Answers one call. Copies share one answer: the first answer from any thread is delivered, every
 // later one is dropped (and reports false), so a call can never be answered twice.
@@ -31,7 +41,9 @@ class Responder {
   explicit Responder(Sink sink);
 
   bool respond(CommandReply reply);
-  bool resolve(nlohmann::json value) { return respond(CommandReply(std::move(value))); }
+  bool resolve(JsonText value) { return respond(CommandReply(std::move(value))); }
+  // A value built in memory; written compact with keys in ascending order.
+  bool resolve(const nlohmann::json& value);
   bool reject(std::string message) { return respond(std::unexpected(std::move(message))); }
   bool answered() const;
 

@@ -3,6 +3,10 @@
 #include <system_error>
 #include <thread>
 
+#include "bridge.h"
+#include "database/store.h"
+#include "database/workspace_database.h"
+
 namespace quillon {
 
 std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
@@ -11,7 +15,15 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
   std::error_code error;
   std::filesystem::create_directories(data_folder, error);
   if (error) return std::unexpected(error.message());
-  // The account state, the update flag and the database join here as their modules land.
+  // The account state joins here (before the update flag) when its module lands.
+  app->state().manage(std::make_shared<UpdateState>());
+
+  auto connection = Connection::open((data_folder / kDatabaseFileName).string());
+  if (!connection) return std::unexpected(connection.error().message);
+  if (auto opened = open_database(*connection); !opened) return opened;
+  if (auto created = create_workspace_tables(*connection); !created) return created;
+  app->state().manage(std::make_shared<Store>(std::move(*connection)));
+
   try {
     std::thread(run_splash_timer, app, options.handover_delay).detach();
   } catch (const std::system_error& failure) {

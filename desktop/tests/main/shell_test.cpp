@@ -23,7 +23,7 @@ TEST(Responder, FirstAnswerWinsAcrossThreads) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([responder, &accepted, i]() mutable {
-      if (i % 2 ? responder.resolve(i) : responder.reject("no")) ++accepted;
+      if (i % 2 ? responder.resolve(json(i)) : responder.reject("no")) ++accepted;
     });
   }
   for (auto& thread : threads) thread.join();
@@ -46,12 +46,12 @@ TEST(AuthWindow, ActionsReachTheCallingWindow) {
   auto main_window = shell.app()->window_record("main");
   auto act = [&](json args) { return shell.invoke("auth_window", std::move(args)); };
 
-  ASSERT_EQ(act({{"action", "maximize"}}), CommandReply(json(nullptr)));
+  ASSERT_EQ(act({{"action", "maximize"}}), CommandReply(JsonText{"null"}));
   EXPECT_TRUE(main_window->maximized());
-  ASSERT_EQ(act({{"action", "maximize"}}), CommandReply(json(nullptr)));
+  ASSERT_EQ(act({{"action", "maximize"}}), CommandReply(JsonText{"null"}));
   EXPECT_FALSE(main_window->maximized());
-  ASSERT_EQ(act({{"action", "minimize"}}), CommandReply(json(nullptr)));
-  ASSERT_EQ(act({{"action", "drag"}}), CommandReply(json(nullptr)));
+  ASSERT_EQ(act({{"action", "minimize"}}), CommandReply(JsonText{"null"}));
+  ASSERT_EQ(act({{"action", "drag"}}), CommandReply(JsonText{"null"}));
   EXPECT_EQ(main_window->actions(), (std::vector<std::string>{"is_maximized", "maximize", "is_maximized",
                                                                 "unmaximize", "minimize", "start_dragging"}));
 
@@ -85,10 +85,10 @@ TEST(AuthWindow, WindowSystemFailuresArePassedOn) {
 
 TEST(AuthWindow, CloseEndsTheProgramOnlyWithTheLastWindow) {
   HeadlessShell shell;
-  EXPECT_EQ(shell.invoke("auth_window", {{"action", "close"}}), CommandReply(json(nullptr)));
+  EXPECT_EQ(shell.invoke("auth_window", {{"action", "close"}}), CommandReply(JsonText{"null"}));
   EXPECT_EQ(shell.app()->get_window("main"), nullptr);
   EXPECT_FALSE(shell.app()->exit_code().has_value());  // the splash is still open
-  EXPECT_EQ(shell.invoke("auth_window", {{"action", "close"}}, "splash"), CommandReply(json(nullptr)));
+  EXPECT_EQ(shell.invoke("auth_window", {{"action", "close"}}, "splash"), CommandReply(JsonText{"null"}));
   EXPECT_EQ(shell.app()->exit_code(), 0);
   // A handle that outlived its window fails with a message instead of acting.
   EXPECT_FALSE(shell.invoke("auth_window", {{"action", "minimize"}}).has_value());
