@@ -4,7 +4,9 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,5 +24,20 @@ class Clock;
 std::expected<nlohmann::json, std::string> google_sign_in(const AccessStore& access, HttpClient& http,
                                                           UrlLauncher& launcher, Random& random,
                                                           Clock& clock);
+
+// What the portal needs to exchange an authorization code.
+struct GoogleExchangeRequest {
+  std::string code;  // decoded
+  std::string code_verifier;
+  std::string redirect_uri;
+};
+// Answers the portal's reply body when the exchange succeeded, else the message for the user.
+using GoogleExchange = std::function<std::expected<nlohmann::json, std::string>(const GoogleExchangeRequest&)>;
+
+// The browser part of the sign-in with a checked, non-empty client id: listener, PKCE, browser,
+// the two-minute wait for the callback, then `exchange` and the result page.
+std::expected<nlohmann::json, std::string> run_google_sign_in(std::string_view client_id, UrlLauncher& launcher,
+                                                              Random& random, Clock& clock,
+                                                              const GoogleExchange& exchange);
 
 }  // namespace quillon

@@ -26,7 +26,7 @@ class FakeClock final : public Clock {
     sleeps_.fetch_add(1);
     slept_.fetch_add(duration.count());
     ticks_.fetch_add(per_sleep_.count());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
   void advance(Duration duration) { ticks_.fetch_add(duration.count()); }
