@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/json.h"
 #include "task_runtime.h"
 
 namespace quillon {
@@ -12,36 +13,12 @@ using nlohmann::json;
 template <class T>
 using Taken = std::expected<T, std::string>;
 
-// The shell's argument failure, with the reader's message as the cause.
 std::string argument_failure(std::string_view key, std::string_view command, std::string_view cause) {
-  std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(command).append("`: ").append(cause);
-  return text;
+  return invalid_args_message(key, command, cause);
 }
 
 std::string missing_key(std::string_view command, std::string_view key) {
-  std::string cause = "command ";
-  cause.append(command).append(" missing required key ").append(key);
-  return argument_failure(key, command, cause);
-}
-
-std::string describe_value(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump();
-    case json::value_t::array: return "sequence";
-    default: return "map";
-  }
-}
-
-std::string wrong_type(const json& value, std::string_view expected) {
-  std::string text = "invalid type: " + describe_value(value) + ", expected ";
-  text.append(expected);
-  return text;
+  return invalid_args_message(key, command, missing_args_key_message(command, key));
 }
 
 // A page argument as sent: any JSON value, but the key must be present.
@@ -55,14 +32,14 @@ Taken<const json*> take_value(const CommandCall& call, std::string_view key) {
 Taken<std::string> take_string(const CommandCall& call, std::string_view key) {
   auto value = take_value(call, key);
   if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return std::unexpected(argument_failure(key, call.name, wrong_type(**value, "a string")));
+  if (!(*value)->is_string()) return std::unexpected(argument_failure(key, call.name, invalid_type_message(**value, "a string")));
   return (*value)->get<std::string>();
 }
 
 Taken<bool> take_bool(const CommandCall& call, std::string_view key) {
   auto value = take_value(call, key);
   if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_boolean()) return std::unexpected(argument_failure(key, call.name, wrong_type(**value, "a boolean")));
+  if (!(*value)->is_boolean()) return std::unexpected(argument_failure(key, call.name, invalid_type_message(**value, "a boolean")));
   return (*value)->get<bool>();
 }
 

@@ -1,5 +1,7 @@
 #include "shell_api.h"
 
+#include "common/json.h"
+
 namespace quillon {
 
 Responder::Responder(Sink sink) : shared_(std::make_shared<Shared>()) { shared_->sink = std::move(sink); }
@@ -11,11 +13,14 @@ bool Responder::respond(CommandReply reply) {
   return true;
 }
 
-bool Responder::resolve(const nlohmann::json& value) { return resolve(JsonText{value.dump()}); }
+bool Responder::resolve(const nlohmann::json& value) { return resolve(JsonText{write_json(value)}); }
 
 std::string reply_envelope(const CommandReply& reply) {
   if (reply) return "{\"ok\":" + reply->text + "}";
-  return "{\"err\":" + nlohmann::json(reply.error()).dump() + "}";
+  std::string envelope = "{\"err\":";
+  append_json_string(envelope, reply.error());
+  envelope += '}';
+  return envelope;
 }
 
 bool Responder::answered() const { return shared_ && shared_->answered.load(); }
