@@ -1,0 +1,9 @@
+import { afterEach } from 'vitest';
+import { cleanup } from '@testing-library/react';
+
+afterEach(() => {
+  cleanup();
+  window.localStorage.clear();
+  delete window.__QUILLON__;
+  document.documentElement.removeAttribute('data-theme');
+});
