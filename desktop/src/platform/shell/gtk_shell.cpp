@@ -1,0 +1,579 @@
+#include "gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "asset_server.h"
+#include "command_thread.h"
+#include "page_messages.h"
+#include "task_runtime.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr const char* kClosedWindow = "The window is closed.";
+
+std::thread::id g_gtk_thread;
+bool g_display_open = false;
+bool g_stopping = false;
+int g_exit_code = 0;
+
+bool on_gtk_thread() { return std::this_thread::get_id() == g_gtk_thread; }
+
+// Hands work to the GTK main thread without waiting (runs it at once when already there).
+void post_to_gtk(std::function<void()> work) {
+  auto* job = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Runs work on the GTK main thread and waits for its result.
+template <class F>
+auto run_on_gtk(F work) -> std::invoke_result_t<F> {
+  if (on_gtk_thread()) return work();
+  using Result = std::invoke_result_t<F>;
+  auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
+  auto future = task->get_future();
+  post_to_gtk([task] { (*task)(); });
+  return future.get();
+}
+
+[[noreturn]] void end_process(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Task threads may still be running (an update check, a sign-in wait); nobody waits for them,
+  // and no destructor may run under their feet.
+  _exit(code);
+}
+
+void quit_loop(int code) {
+  if (g_stopping) return;
+  g_exit_code = code;
+  gtk_main_quit();
+}
+
+}  // namespace
+
+class GtkShellApp;
+
+class GtkShellWindow final : public Window {
+ public:
+  GtkShellWindow(std::string label, GtkShellApp& app) : label_(std::move(label)), app_(app) {}
+
+  std::string label() const override { return label_; }
+
+  std::expected<void, std::string> show() override {
+    return act([this] {
+      gtk_widget_show(widget_);
+      ever_shown_ = true;
+    });
+  }
+  std::expected<void, std::string> close() override {
+    return act([this] { gtk_widget_destroy(widget_); });
+  }
+  std::expected<void, std::string> set_focus() override {
+    return act([this] {
+      gtk_window_present(GTK_WINDOW(widget_));
+      if (view_ != nullptr) gtk_widget_grab_focus(GTK_WIDGET(view_));
+    });
+  }
+  std::expected<void, std::string> minimize() override {
+    return act([this] { gtk_window_iconify(GTK_WINDOW(widget_)); });
+  }
+  std::expected<void, std::string> maximize() override {
+    return act([this] { gtk_window_maximize(GTK_WINDOW(widget_)); });
+  }
+  std::expected<void, std::string> unmaximize() override {
+    return act([this] { gtk_window_unmaximize(GTK_WINDOW(widget_)); });
+  }
+  std::expected<bool, std::string> is_maximized() override {
+    return run_on_gtk([this]() -> std::expected<bool, std::string> {
+      if (widget_ == nullptr) return std::unexpected(kClosedWindow);
+      return gtk_window_is_maximized(GTK_WINDOW(widget_)) != FALSE;
+    });
+  }
+  // The move loop starts on the first pointer motion with the button still down: starting it on
+  // the press itself would swallow the double-click that maximises the window.
+  std::expected<void, std::string> start_dragging() override {
+    return act([this] {
+      GdkWindow* surface = gtk_widget_get_window(widget_);
+      if (surface == nullptr) return;
+      GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+      GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+      if (pointer == nullptr) return;
+      GdkModifierType mask{};
+      gdk_window_get_device_position(surface, pointer, nullptr, nullptr, &mask);
+      drag_armed_ = (mask & GDK_BUTTON1_MASK) != 0;
+    });
+  }
+
+  // GTK thread only.
+  GtkWidget* widget_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool ever_shown_ = false;
+  bool drag_armed_ = false;
+  GtkShellApp& app() { return app_; }
+
+ private:
+  template <class F>
+  std::expected<void, std::string> act(F action) {
+    return run_on_gtk([this, action]() -> std::expected<void, std::string> {
+      if (widget_ == nullptr) return std::unexpected(kClosedWindow);
+      action();
+      return {};
+    });
+  }
+
+  const std::string label_;
+  GtkShellApp& app_;
+};
+
+class GtkShellApp final : public App, public std::enable_shared_from_this<GtkShellApp> {
+ public:
+  explicit GtkShellApp(const AppContext& context) : context_(context) {}
+
+  std::shared_ptr<Window> get_window(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    auto found = live_.find(label);
+    if (found == live_.end()) return nullptr;
+    return found->second;
+  }
+  StateRegistry& state() override { return registry_; }
+  TaskRuntime& runtime() override { return runtime_; }
+  void exit(int code) override {
+    post_to_gtk([code] { quit_loop(code); });
+  }
+
+  const AppContext& context() const { return context_; }
+  CommandThread& commands() { return commands_; }
+  bool serving() const { return serving_; }
+  void start_serving() { serving_ = true; }
+
+  std::shared_ptr<GtkShellWindow> add_window(const std::string& label) {
+    auto window = std::make_shared<GtkShellWindow>(label, *this);
+    std::lock_guard lock(mutex_);
+    live_[label] = window;
+    all_.push_back(window);
+    return window;
+  }
+  std::shared_ptr<GtkShellWindow> find_live(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    auto found = live_.find(label);
+    return found == live_.end() ? nullptr : found->second;
+  }
+  // Called on the GTK thread when a toplevel has been destroyed.
+  void window_destroyed(GtkShellWindow& window) {
+    window.widget_ = nullptr;
+    window.view_ = nullptr;
+    bool none_left = false;
+    {
+      std::lock_guard lock(mutex_);
+      live_.erase(window.label());
+      none_left = live_.empty();
+    }
+    if (none_left) {
+      quit_loop(0);
+      return;
+    }
+    // Closing the splash before the hand-over would leave only the hidden main window: a process
+    // with nothing on screen that never ends. The user closed the program, so end it.
+    if (window.label() == "splash") {
+      auto main_window = find_live("main");
+      if (main_window && !main_window->ever_shown_ && main_window->widget_ != nullptr) {
+        gtk_widget_destroy(main_window->widget_);
+      }
+    }
+  }
+  std::shared_ptr<GtkShellWindow> shared_window(GtkShellWindow* raw) {
+    std::lock_guard lock(mutex_);
+    for (auto& window : all_) {
+      if (window.get() == raw) return window;
+    }
+    return nullptr;
+  }
+
+ private:
+  const AppContext& context_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> live_;
+  std::vector<std::shared_ptr<GtkShellWindow>> all_;  // handles stay valid for the signal handlers
+  StateRegistry registry_;
+  TaskRuntime runtime_;
+  CommandThread commands_;
+  bool serving_ = false;  // GTK thread only
+};
+
+namespace {
+
+// A page's pending promise: answered once on the GTK thread, released there too.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    auto release = [reply, context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    };
+    if (on_gtk_thread()) {
+      release();
+    } else {
+      post_to_gtk(release);
+    }
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void deliver(const std::string& envelope) {
+    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+void answer_at_once(WebKitScriptMessageReply* reply, JSCValue* message, const std::string& text) {
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message),
+                                         reply_envelope(std::unexpected(text)).c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* window = static_cast<GtkShellWindow*>(data);
+  GtkShellApp& app = window->app();
+  // Only the program's own pages may call commands; a page that got elsewhere may not.
+  const char* uri = window->view_ != nullptr ? webkit_web_view_get_uri(window->view_) : nullptr;
+  if (uri == nullptr || !is_own_page(uri)) {
+    answer_at_once(reply, message, "Commands are accepted only from Corvane Quillon's own pages.");
+    return TRUE;
+  }
+  if (!app.serving()) {
+    answer_at_once(reply, message, "Corvane Quillon is not running.");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    answer_at_once(reply, message, "The command message is malformed.");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(message);
+  auto parsed = parse_page_message(text != nullptr ? text : "");
+  g_free(text);
+  if (!parsed) {
+    answer_at_once(reply, message, parsed.error());
+    return TRUE;
+  }
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  CommandCall call;
+  call.name = std::move(parsed->name);
+  call.arguments = std::move(parsed->arguments);
+  call.window = app.shared_window(window);
+  call.app = app.shared_from_this();
+  call.responder = Responder([pending](CommandReply answer) {
+    post_to_gtk([pending, envelope = reply_envelope(answer)] { pending->deliver(envelope); });
+  });
+  app.commands().post(std::move(call));
+  return TRUE;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* context = static_cast<const AppContext*>(data);
+  auto fail = [request](const std::string& message) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  };
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (uri == nullptr || !is_own_page(uri)) return fail("Not found.");
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto response = serve_asset(*context, path != nullptr ? path : "");
+  if (!response) return fail(response.error());
+
+  auto* body = new std::string(std::move(response->body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(answer, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
+  if (response->content_security_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy", response->content_security_policy->c_str());
+  }
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(answer, headers);
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+}
+
+void open_externally(const char* uri) {
+  if (uri == nullptr || !may_open_externally(uri)) return;
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view target = uri != nullptr ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (is_own_page(target) || target.starts_with("about:") || target.starts_with("blob:") ||
+       target.starts_with("data:"))) {
+    return FALSE;
+  }
+  // Other addresses (mail links, web links) go to the user's default handler, never into the window.
+  open_externally(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  open_externally(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::filesystem::path downloads =
+      folder != nullptr ? std::filesystem::path(folder) : std::filesystem::path(g_get_home_dir()) / "Downloads";
+  std::error_code ignored;
+  std::filesystem::create_directories(downloads, ignored);
+  const std::filesystem::path target = download_destination(downloads, suggested != nullptr ? suggested : "");
+  gchar* target_uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+  webkit_download_set_allow_overwrite(download, FALSE);
+  if (target_uri != nullptr) webkit_download_set_destination(download, target_uri);
+  g_free(target_uri);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* window = static_cast<GtkShellWindow*>(data);
+  if (window->drag_armed_) {
+    window->drag_armed_ = false;
+    if ((event->state & GDK_BUTTON1_MASK) != 0 && window->widget_ != nullptr) {
+      gtk_window_begin_move_drag(GTK_WINDOW(window->widget_), 1, static_cast<gint>(event->x_root),
+                                 static_cast<gint>(event->y_root), event->time);
+    }
+  }
+  return FALSE;
+}
+
+gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer data) {
+  static_cast<GtkShellWindow*>(data)->drag_armed_ = false;
+  return FALSE;
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<GtkShellWindow*>(data);
+  window->app().window_destroyed(*window);
+}
+
+struct Shell {
+  const AppContext* context = nullptr;
+  ShellOptions options;
+  std::shared_ptr<GtkShellApp> app;
+  WebKitWebContext* web_context = nullptr;
+};
+
+Shell* g_shell = nullptr;
+
+GtkWidget* on_automation_create_web_view(WebKitAutomationSession*, gpointer) {
+  // The driver asks for a browsing context when its session starts; it drives the program's own
+  // main window rather than a new one.
+  auto main_window = g_shell->app->find_live("main");
+  if (!main_window || main_window->view_ == nullptr) return nullptr;
+  return GTK_WIDGET(main_window->view_);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "corvane-quillon");
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
+}
+
+void set_window_icon(const AppContext& context) {
+  if (context.assets == nullptr || context.assets->icon_png.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const auto& icon = context.assets->icon_png;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon.data()), icon.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(pixbuf);
+  }
+  g_object_unref(loader);
+}
+
+void create_window(Shell& shell, const WindowConfig& config) {
+  auto window = shell.app->add_window(config.label);
+  GtkShellWindow* raw = window.get();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string script(shell.context->assets->injected_script);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+  g_signal_connect(content, "script-message-with-reply-received::quillon", G_CALLBACK(on_script_message), raw);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "quillon", nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            shell.options.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), raw);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), raw);
+  if (!config.drag_drop) {
+    gtk_drag_dest_unset(GTK_WIDGET(view));
+  }
+
+  GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk_window = GTK_WINDOW(toplevel);
+  gtk_window_set_title(gtk_window, config.title.c_str());
+  gtk_window_set_default_size(gtk_window, config.width, config.height);
+  gtk_window_set_decorated(gtk_window, config.decorations ? TRUE : FALSE);
+  gtk_window_set_resizable(gtk_window, config.resizable ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_skip_pager_hint(gtk_window, config.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(gtk_window, config.focus ? TRUE : FALSE);
+  gtk_window_set_role(gtk_window, config.label.c_str());
+  if (!config.resizable) gtk_widget_set_size_request(toplevel, config.width, config.height);
+  if (config.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+  if (config.min_width && config.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = *config.min_width;
+    hints.min_height = *config.min_height;
+    gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  raw->widget_ = toplevel;
+  raw->view_ = view;
+  g_signal_connect(toplevel, "destroy", G_CALLBACK(on_window_destroy), raw);
+
+  const std::string uri = std::string(kPageOrigin) + "/" + config.page;
+  webkit_web_view_load_uri(view, uri.c_str());
+  if (config.visible) {
+    gtk_widget_show(toplevel);
+    raw->ever_shown_ = true;
+    if (config.focus) gtk_window_present(gtk_window);
+  }
+}
+
+gboolean on_loop_ready(gpointer) {
+  Shell& shell = *g_shell;
+  for (const WindowConfig& config : shell.context->windows) create_window(shell, config);
+  if (shell.options.setup) {
+    auto result = shell.options.setup(shell.app);
+    if (!result) stop_program(result.error());
+  }
+  shell.app->start_serving();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+std::filesystem::path data_folder(const AppContext& context) {
+  return std::filesystem::path(g_get_user_data_dir()) / context.identifier;
+}
+
+void stop_program(const std::string& message) {
+  g_stopping = true;
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  if (g_display_open) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                               "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Corvane Quillon");
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+  }
+  end_process(1);
+}
+
+void run_shell(const AppContext& context, ShellOptions options) {
+  g_gtk_thread = std::this_thread::get_id();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    stop_program("Unable to start Corvane Quillon: no display could be opened.");
+  }
+  g_display_open = true;
+  g_set_prgname("corvane-quillon");
+  g_set_application_name(context.product_name.c_str());
+  if (context.assets == nullptr || context.assets->assets.empty()) {
+    stop_program("Unable to start Corvane Quillon: the program holds no pages.");
+  }
+
+  auto* shell = new Shell;  // lives until the process ends
+  shell->context = &context;
+  shell->options = std::move(options);
+  shell->app = std::make_shared<GtkShellApp>(context);
+  g_shell = shell;
+
+  const std::filesystem::path data = data_folder(context);
+  const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / context.identifier;
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", (data / "webview").c_str(), "base-cache-directory", (cache / "webview").c_str(),
+      nullptr);
+  shell->web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_cache_model(shell->web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell->web_context);
+  const std::string scheme(kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(shell->web_context, scheme.c_str(), on_scheme_request,
+                                         const_cast<AppContext*>(&context), nullptr);
+  g_signal_connect(shell->web_context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  if (shell->options.automation) {
+    webkit_web_context_set_automation_allowed(shell->web_context, TRUE);
+    g_signal_connect(shell->web_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+  set_window_icon(context);
+
+  g_idle_add(on_loop_ready, nullptr);
+  gtk_main();
+  end_process(g_exit_code);
+}
+
+}  // namespace quillon
