@@ -42,14 +42,16 @@ TEST(PageMessage, RefusesMalformedMessages) {
 }
 
 TEST(ReplyEnvelope, WrapsValuesAndMessages) {
-  EXPECT_EQ(reply_envelope(nlohmann::json(nullptr)), R"({"ok":null})");
-  EXPECT_EQ(reply_envelope(nlohmann::json("0123abcd")), R"({"ok":"0123abcd"})");
-  EXPECT_EQ(reply_envelope(nlohmann::json{{"customers", nlohmann::json::array()}}), R"({"ok":{"customers":[]}})");
-  EXPECT_EQ(reply_envelope(std::unexpected(std::string("Sign in to open this workspace."))),
+  EXPECT_EQ(envelope_for_page(JsonText{"null"}), R"({"ok":null})");
+  EXPECT_EQ(envelope_for_page(JsonText{""}), R"({"ok":null})");
+  EXPECT_EQ(envelope_for_page(JsonText{R"("0123abcd")"}), R"({"ok":"0123abcd"})");
+  // The value's text goes through untouched, key order included.
+  EXPECT_EQ(envelope_for_page(JsonText{R"({"z":1,"a":[]})"}), R"({"ok":{"z":1,"a":[]}})");
+  EXPECT_EQ(envelope_for_page(std::unexpected(std::string("Sign in to open this workspace."))),
             R"({"err":"Sign in to open this workspace."})");
+  EXPECT_EQ(envelope_for_page(std::unexpected(std::string("say \"hi\"\n"))), R"({"err":"say \"hi\"\n"})");
   // Text from a database may hold bytes that are not UTF-8; the reply must still be sent.
-  EXPECT_EQ(reply_envelope(std::unexpected(std::string("bad \xff byte"))), "{\"err\":\"bad \xEF\xBF\xBD byte\"}");
-  EXPECT_EQ(reply_envelope(nlohmann::json("line\nbreak\u2028")), "{\"ok\":\"line\\nbreak\u2028\"}");
+  EXPECT_EQ(envelope_for_page(std::unexpected(std::string("bad \xff byte"))), "{\"err\":\"bad \xEF\xBF\xBD byte\"}");
 }
 
 TEST(PageAddresses, OwnPagesAndExternalHandlers) {

@@ -254,7 +254,7 @@ class PendingReply {
 
 void answer_at_once(WebKitScriptMessageReply* reply, JSCValue* message, const std::string& text) {
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message),
-                                         reply_envelope(std::unexpected(text)).c_str());
+                                         envelope_for_page(std::unexpected(text)).c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
@@ -291,7 +291,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   call.window = app.shared_window(window);
   call.app = app.shared_from_this();
   call.responder = Responder([pending](CommandReply answer) {
-    post_to_gtk([pending, envelope = reply_envelope(answer)] { pending->deliver(envelope); });
+    post_to_gtk([pending, envelope = envelope_for_page(answer)] { pending->deliver(envelope); });
   });
   app.commands().post(std::move(call));
   return TRUE;

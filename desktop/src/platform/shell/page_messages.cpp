@@ -18,14 +18,10 @@ std::expected<PageMessage, std::string> parse_page_message(std::string_view text
   return out;
 }
 
-std::string reply_envelope(const std::expected<nlohmann::json, std::string>& reply) {
-  nlohmann::json envelope = nlohmann::json::object();
-  if (reply) {
-    envelope["ok"] = *reply;
-  } else {
-    envelope["err"] = reply.error();
-  }
-  return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string envelope_for_page(const CommandReply& reply) {
+  if (reply) return "{\"ok\":" + (reply->text.empty() ? std::string("null") : reply->text) + "}";
+  return "{\"err\":" + nlohmann::json(reply.error()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         "}";
 }
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell_api.h"
+
 #include <expected>
 
 namespace quillon {
@@ -21,8 +23,9 @@ struct PageMessage {
 // Reads `{"cmd": text, "args": object}` as posted by the injected script; a missing `args` is {}.
 std::expected<PageMessage, std::string> parse_page_message(std::string_view text);
 
-// `{"ok": value}` or `{"err": "message"}` as compact JSON text (invalid UTF-8 replaced).
-std::string reply_envelope(const std::expected<nlohmann::json, std::string>& reply);
+// `{"ok": value}` or `{"err": "message"}` as the text the injected script reads. A message that
+// is not valid UTF-8 (a database's own text may not be) has the bad bytes replaced, never dropped.
+std::string envelope_for_page(const CommandReply& reply);
 
 // True for a document of the program's own origin (quillon://localhost/…).
 bool is_own_page(std::string_view uri);
