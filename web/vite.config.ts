@@ -28,5 +28,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/setup.ts'],
+    // A bound, not a speed check: jsdom queries are slow on a busy shared machine.
+    testTimeout: 30_000,
+    maxWorkers: 4,
   },
 });

@@ -55,6 +55,7 @@ export async function runOne(entry, server, browser) {
       },
       async shot(name) {
         await mkdir(SHOTS, { recursive: true });
+        await page.waitForTimeout(250); // let colour transitions of a theme change settle
         await page.screenshot({ path: `${SHOTS}${name}.png` });
       },
     };

@@ -30,11 +30,9 @@ if (existsSync(report)) {
   failed += 1;
 }
 
-// 2. Browser tests on the built page.
-if (!existsSync(`${DIST}index.html`)) {
-  const build = spawnSync('npm', ['run', 'build', '--silent'], { cwd: webDir, stdio: 'inherit' });
-  if (build.status !== 0) failed += 1;
-}
+// 2. Browser tests on the page built from these very sources (a stale dist/ would test old code).
+const build = spawnSync('npm', ['run', 'build', '--silent'], { cwd: webDir, stdio: 'inherit' });
+if (build.status !== 0 || !existsSync(`${DIST}index.html`)) failed += 1;
 
 const only = process.env.E2E_ONLY ?? '';
 for (const file of readdirSync(fileURLToPath(new URL('./', import.meta.url))).filter((name) => name.endsWith('.e2e.mjs')).sort()) {

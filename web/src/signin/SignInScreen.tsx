@@ -339,9 +339,9 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                   onChange={(event) => setEmail(event.target.value)}
                 />
               </label>
-              <label>
-                <span className="rl-password-label">
-                  Password
+              <div className="rl-field">
+                <div className="rl-password-label">
+                  <label htmlFor="rl-password">Password</label>
                   <button
                     type="button"
                     aria-label={showPassword ? 'Hide password' : 'Show password'}
@@ -349,8 +349,9 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                   >
                     {showPassword ? 'Hide' : 'Show'}
                   </button>
-                </span>
+                </div>
                 <input
+                  id="rl-password"
                   name="password"
                   type={showPassword ? 'text' : 'password'}
                   required
@@ -361,7 +362,7 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                   value={password}
                   onChange={(event) => setPassword(event.target.value)}
                 />
-              </label>
+              </div>
               {signUpMode && (
                 <div className="rl-signup-fields">
                   <label>

@@ -141,10 +141,10 @@ export function WorkspaceApp() {
           <div className="header-right">
             <div className="workspace-theme-switch" role="group" aria-label="Theme">
               <button type="button" aria-pressed={theme === 'light'} onClick={() => chooseTheme('light')}>
-                <Sun size={13} /> Light
+                <Sun size={13} /> <span>Light</span>
               </button>
               <button type="button" aria-pressed={theme === 'dark'} onClick={() => chooseTheme('dark')}>
-                <Moon size={13} /> Dark
+                <Moon size={13} /> <span>Dark</span>
               </button>
             </div>
             <AccountAvatar user={account.user} />
