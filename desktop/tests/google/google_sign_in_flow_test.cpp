@@ -123,6 +123,7 @@ TEST(GoogleSignInFlow, ADeniedConsentEndsTheSignInAfterTheRefusalPage) {
   ASSERT_EQ(browser.replies().size(), 2u);
   EXPECT_EQ(status_line_of(browser.replies()[0].bytes), "HTTP/1.1 400 Bad Request");
   EXPECT_EQ(browser.replies()[1].bytes, "");  // refused, or reset when the listener closed
+  EXPECT_TRUE(testing::port_refuses_connections(browser.port()));
 }
 
 TEST(GoogleSignInFlow, AFailedExchangeShowsTheFailurePageAndPassesItsMessageOn) {
