@@ -4,7 +4,7 @@
 
 function installFakeBridge(options) {
   const clone = (value) => JSON.parse(JSON.stringify(value));
-  const config = { portalUrl: 'https://portal.corvane.example/', googleClientId: '', updatePublicKey: 'k', updateChannel: 'stable' };
+  const config = { portalUrl: 'https://portal.quillonapp.example/', googleClientId: '', updatePublicKey: 'k', updateChannel: 'stable' };
   const state = Object.assign(
     {
       user: null,

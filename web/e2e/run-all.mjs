@@ -13,6 +13,7 @@ mkdirSync(buildDir, { recursive: true });
 
 let passed = 0;
 let failed = 0;
+let skipped = 0;
 
 // 1. Vitest, counted from its JSON report.
 const report = `${buildDir}web-vitest.json`;
@@ -43,6 +44,12 @@ const browser = await startBrowser();
 try {
   for (const entry of registeredTests()) {
     if (only && !entry.name.includes(only)) continue;
+    const skipReason = entry.options.skip?.() ?? '';
+    if (skipReason) {
+      skipped += 1;
+      console.log(`  skip ${entry.name}: ${skipReason}`);
+      continue;
+    }
     const started = Date.now();
     try {
       await runOne(entry, server, browser);
@@ -58,5 +65,5 @@ try {
   await server.close();
 }
 
-console.log(`${passed} passed, ${failed} failed`);
+console.log(skipped ? `${passed} passed, ${failed} failed, ${skipped} skipped` : `${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -11,7 +11,7 @@ export const CONTENT_SECURITY_POLICY = [
   "script-src 'self'",
   "style-src 'self' 'unsafe-inline'",
   "img-src 'self' data: https://*.googleusercontent.com",
-  'connect-src ipc: http://ipc.localhost https://portal.corvane.example',
+  'connect-src ipc: http://ipc.localhost https://portal.quillonapp.example',
   "object-src 'none'",
   "base-uri 'self'",
 ].join('; ');

@@ -18,7 +18,7 @@ export const PREVIEW_TEXT = 'Open the desktop app to connect your account. This 
 // The view the page starts with and keeps in a browser preview; the first answer replaces it.
 export const previewAccount: AccountView = Object.freeze({
   config: Object.freeze({
-    portalUrl: 'https://portal.corvane.example/',
+    portalUrl: 'https://portal.quillonapp.example/',
     googleClientId: '',
     updatePublicKey:
       'dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODgyMkI1REU4NDQ4MDRGRgpSV1QvQkVpRTNyVWlpS0dlZkVBUE1abkpZYVYrd1NLekJGSGUySk1JT2RoT3RQUC9lYzlDazJpbQo=',
