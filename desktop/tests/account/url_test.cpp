@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace quillon {
@@ -143,6 +144,25 @@ TEST(UrlParse, PlainOriginHasNoQueryOrFragment) {
   EXPECT_FALSE(url->port.has_value());
   EXPECT_EQ(url->username, "");
   EXPECT_EQ(url->password, "");
+}
+
+// Mixed fragments of URL syntax and stray bytes: whatever parses must serialise to a URL that parses
+// back to itself (and, under the sanitizers, nothing reads out of bounds).
+TEST(UrlParse, SerialisationIsStableOnMixedInput) {
+  const std::string pieces[] = {"https://", "http://", "file:", "foo:", "//", "/", "\\", "[", "]", ":", "@", "?",
+                                "#", "%", "%2e", ".", "..", "0x", "0", "1", "256", "4294967295", "a", "xn--",
+                                "\xC3\xBC", "\xE2\x80\x8D", "\xFF", "\t", " ", "\x01", "::", "1.2.3.4", "|", "C|",
+                                "localhost", "%41", "'", "^"};
+  std::mt19937 rng(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    std::string input;
+    for (int k = static_cast<int>(rng() % 10); k > 0; --k) input += pieces[rng() % std::size(pieces)];
+    auto url = parse_url(input);
+    if (!url) continue;
+    auto again = parse_url(url->href());
+    ASSERT_TRUE(again.has_value()) << input;
+    ASSERT_EQ(again->href(), url->href()) << input;
+  }
 }
 
 }  // namespace
