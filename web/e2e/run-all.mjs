@@ -17,12 +17,15 @@ let skipped = 0;
 
 // 1. Vitest, counted from its JSON report.
 const report = `${buildDir}web-vitest.json`;
-const vitest = spawnSync(
+const skipUnit = process.env.E2E_ONLY !== undefined && process.env.E2E_ONLY !== '';
+const vitest = skipUnit ? { status: 0 } : spawnSync(
   process.execPath,
   ['node_modules/vitest/vitest.mjs', 'run', '--reporter=default', '--reporter=json', `--outputFile.json=${report}`],
   { cwd: webDir, stdio: 'inherit' },
 );
-if (existsSync(report)) {
+if (skipUnit) {
+  console.log('unit tests not run: E2E_ONLY is set');
+} else if (existsSync(report)) {
   const results = JSON.parse(readFileSync(report, 'utf8'));
   passed += results.numPassedTests;
   failed += results.numFailedTests;
