@@ -88,7 +88,13 @@ Outcome sign_in_with_password(AccessStore& state, std::string_view action, const
   return saved.needs_onboarding ? std::string(kSignedInReviewDetails) : std::string();
 }
 
-Outcome sign_in_with_google(AccessStore&, const AccountServices&) {
+Outcome sign_in_with_google(AccessStore& state, const AccountServices& services) {
+  // The browser sign-in and the portal's code exchange join here:
+  //   auto reply = google_sign_in(state, services.http, services.launcher, services.random, services.clock);
+  //   if (!reply) return std::unexpected(reply.error());
+  //   return adopt_google_reply(state, *reply, services.protector);
+  (void)state;
+  (void)services;
   return std::unexpected(std::string(kGoogleSignInUnavailable));
 }
 
@@ -152,6 +158,17 @@ std::expected<void, std::string> closing_step(Action action, bool remember, cons
 
 }  // namespace
 
+
+std::expected<std::string, std::string> adopt_google_reply(AccessStore& state, const Json& reply_body, SessionProtector& protector) {
+  if (auto adopted = apply_portal_account(state, reply_body); !adopted) return std::unexpected(adopted.error());
+  state.google_verified = true;
+  Saved& saved = state.settings;
+  merge_portal_profile(saved, reply_body);
+  (void)save_remembered_session(state, protector);  // the closing step writes it again and reports
+  saved.needs_onboarding = !saved.onboarding_complete;
+  if (auto stored = save_account_settings(state); !stored) return std::unexpected(stored.error());
+  return saved.needs_onboarding ? std::string(kGoogleSignedInCompleteDetails) : std::string();
+}
 
 std::expected<AccountView, std::string> run_account_action(AccessLock& access, Store& store, std::string_view action,
                                                            const Json& input, const AccountServices& services) {

@@ -43,6 +43,10 @@ inline constexpr std::string_view kGoogleSignedInCompleteDetails =
     "Signed in with Google. Complete your business details to continue.";
 inline constexpr std::string_view kSignedOut = "Signed out. Your business records stay on this computer.";
 
+// The google action after the portal accepted the code: binds and signs in the account, marks the
+// run as Google-verified, fills the business details and saves. Answers the action's message.
+std::expected<std::string, std::string> adopt_google_reply(AccessStore& state, const Json& reply_body, SessionProtector& protector);
+
 // Locks `access` for the whole action (and `store` after it, for the two business actions), runs
 // the action and its closing step, and answers the view built after it.
 std::expected<AccountView, std::string> run_account_action(AccessLock& access, Store& store, std::string_view action,

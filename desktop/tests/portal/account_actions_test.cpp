@@ -306,11 +306,41 @@ TEST_F(AccountActionTest, ConfigureRefusesBadSettingsAndChangesNothing) {
   EXPECT_TRUE(state().user.has_value());
 }
 
-TEST_F(AccountActionTest, GoogleAnswersItsOwnMessage) {
-  auto view = act("google");
+TEST_F(AccountActionTest, FailedGoogleSignInLeavesTheStateAsItWas) {
+  edit([](AccessStore& s) { s.google_verified = true; });
+  auto view = act("google", R"({"rememberSession":false})");
   ASSERT_FALSE(view.has_value());
   EXPECT_FALSE(view.error().empty());
   EXPECT_FALSE(state().user.has_value());
+  EXPECT_TRUE(state().google_verified);
+  EXPECT_FALSE(std::filesystem::exists(session_path()));
+}
+
+TEST_F(AccountActionTest, GoogleReplyIsAdoptedLikeASignIn) {
+  AccessStore s = state();
+  auto message = adopt_google_reply(s, Json::parse(R"({"success":true,"user":{"id":"acct-1","name":"Ada","email":"ada@example.com"},
+                                                       "business":{"name":"Ada's"}})"), protector_);
+  ASSERT_TRUE(message.has_value()) << message.error();
+  EXPECT_EQ(*message, kGoogleSignedInCompleteDetails);
+  EXPECT_TRUE(s.google_verified);
+  EXPECT_TRUE(s.settings.needs_onboarding);
+  EXPECT_EQ(s.settings.business_name, "Ada's");
+  EXPECT_EQ(s.settings.owner, "acct-1");
+  EXPECT_TRUE(std::filesystem::exists(session_path()));
+  EXPECT_EQ(user_after_restart()->id, "acct-1");
+
+  s.settings.onboarding_complete = true;
+  message = adopt_google_reply(s, Json::parse(R"({"user":{"id":"acct-1","name":"Ada","email":"ada@example.com"}})"), protector_);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(*message, "");
+  EXPECT_FALSE(s.settings.needs_onboarding);
+
+  AccessStore other = s;
+  other.google_verified = false;
+  message = adopt_google_reply(other, Json::parse(R"({"user":{"id":"acct-9","name":"Eve","email":"eve@example.com"}})"), protector_);
+  ASSERT_FALSE(message.has_value());
+  EXPECT_EQ(message.error(), kWorkspaceOfOtherAccount);
+  EXPECT_FALSE(other.google_verified);
 }
 
 TEST_F(AccountActionTest, OnboardingWritesSettingsAndTheBusinessRecordOnce) {
