@@ -39,7 +39,11 @@ std::expected<PortalReply, std::string> portal_request(const AccessStore& access
   const Config& config = access.settings.config;
   if (auto valid = validate_connection_settings(config); !valid) return std::unexpected(valid.error());
 
+  // The settings check reads the address as a URL parser does, which ignores control characters and
+  // spaces around it; the request must reach the same origin the check accepted.
   std::string_view origin = config.portal_url;
+  while (!origin.empty() && static_cast<unsigned char>(origin.front()) <= 0x20) origin.remove_prefix(1);
+  while (!origin.empty() && static_cast<unsigned char>(origin.back()) <= 0x20) origin.remove_suffix(1);
   while (origin.ends_with('/')) origin.remove_suffix(1);
 
   HttpRequest request;

@@ -21,8 +21,9 @@ class PortalRequestTest : public testing::PortalFixture {
 TEST_F(PortalRequestTest, PostsCompactBodyWithHeadersToTheOriginWithoutTrailingSlashes) {
   answer(FakeReply::json(200, R"({"success":true})"));
   // "///" fails the settings check (its path is not "/"), so one slash is the most that reaches here.
-  for (std::string suffix : {"", "/"}) {
-    state_.settings.config.portal_url = server_.origin() + suffix;
+  // Spaces around the address pass the check too, and must not stop the request.
+  for (std::string suffix : {"", "/", "/ \t"}) {
+    state_.settings.config.portal_url = (suffix.size() > 1 ? " " : "") + server_.origin() + suffix;
     Json body = Json::object();
     body["password"] = "p ä";
     body["email"] = "a@b.c";
@@ -34,7 +35,7 @@ TEST_F(PortalRequestTest, PostsCompactBodyWithHeadersToTheOriginWithoutTrailingS
     EXPECT_EQ(http_.last_request.time_limit, 25s);
   }
   auto seen = server_.requests();
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
   for (const auto& request : seen) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/api/quillon/auth/login");
