@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "access/business_actions.h"
+#include "access/google_sign_in.h"
 #include "access/portal_client.h"
 #include "access/remembered_session.h"
 #include "common/text.h"
@@ -89,13 +90,9 @@ Outcome sign_in_with_password(AccessStore& state, std::string_view action, const
 }
 
 Outcome sign_in_with_google(AccessStore& state, const AccountServices& services) {
-  // The browser sign-in and the portal's code exchange join here:
-  //   auto reply = google_sign_in(state, services.http, services.launcher, services.random, services.clock);
-  //   if (!reply) return std::unexpected(reply.error());
-  //   return adopt_google_reply(state, *reply, services.protector);
-  (void)state;
-  (void)services;
-  return std::unexpected(std::string(kGoogleSignInUnavailable));
+  auto reply = google_sign_in(state, services.http, services.launcher, services.random, services.clock);
+  if (!reply) return std::unexpected(reply.error());
+  return adopt_google_reply(state, *reply, services.protector);
 }
 
 Outcome sign_out(AccessStore& state) {

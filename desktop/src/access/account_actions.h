@@ -34,7 +34,6 @@ inline constexpr std::string_view kUnknownAccountAction = "Unknown account actio
 inline constexpr std::string_view kInvalidAccountDetails = "Invalid account details.";
 inline constexpr std::string_view kInvalidConnectionSettings = "Invalid connection settings.";
 inline constexpr std::string_view kAccountTaskIncomplete = "Account task could not complete.";
-inline constexpr std::string_view kGoogleSignInUnavailable = "Google sign-in is not available yet.";
 inline constexpr std::string_view kConnectionSettingsSaved =
     "Connection settings saved. Use only public keys supplied by your portal administrator.";
 inline constexpr std::string_view kSignedInReviewDetails =

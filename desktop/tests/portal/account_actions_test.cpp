@@ -1,7 +1,14 @@
 #include "access/account_actions.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <thread>
 
 #include "access/business_actions.h"
 #include "access/local_password.h"
@@ -304,6 +311,71 @@ TEST_F(AccountActionTest, ConfigureRefusesBadSettingsAndChangesNothing) {
   }
   EXPECT_EQ(testing::read_file(settings_path()), before);
   EXPECT_TRUE(state().user.has_value());
+}
+
+// Plays the user's browser: takes the authorization address, then calls the loopback callback
+// with the state it carries and a code.
+class BrowserLauncher final : public UrlLauncher {
+ public:
+  std::expected<void, std::string> open(std::string_view url) override {
+    const std::string text(url);
+    std::smatch port, state;
+    if (!std::regex_search(text, port, std::regex("127\\.0\\.0\\.1%3A([0-9]+)%2Fcallback")) ||
+        !std::regex_search(text, state, std::regex("[?&]state=([A-Za-z0-9_-]+)"))) {
+      return std::unexpected(std::string("unexpected address"));
+    }
+    const int callback_port = std::stoi(port[1]);
+    const std::string request = "GET /callback?state=" + state[1].str() + "&code=4%2F0Ab+c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    browser_ = std::thread([this, callback_port, request] {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<std::uint16_t>(callback_port));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        (void)!::write(fd, request.data(), request.size());
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) page.append(buffer, static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+    });
+    return {};
+  }
+  ~BrowserLauncher() override {
+    if (browser_.joinable()) browser_.join();
+  }
+  void wait() {
+    if (browser_.joinable()) browser_.join();
+  }
+  std::string page;
+
+ private:
+  std::thread browser_;
+};
+
+TEST_F(AccountActionTest, GoogleSignInEndToEnd) {
+  server_.set_handler([](const RecordedRequest& request) {
+    if (request.path() != "/api/quillon/auth/google/exchange") return FakeReply::json(404, "{}");
+    return testing::portal_user_reply(testing::kAdaJson);
+  });
+  BrowserLauncher browser;
+  AccountServices services{http_, protector_, system_random(), browser, clock_};
+  auto view = run_account_action(access_, store_, "google", Json(nullptr), services);
+  browser.wait();
+  ASSERT_TRUE(view.has_value()) << view.error();
+  EXPECT_EQ(view->user->id, "acct-1");
+  EXPECT_EQ(view->message, kGoogleSignedInCompleteDetails);
+  EXPECT_TRUE(state().google_verified);
+  EXPECT_NE(browser.page.find("200 OK"), std::string::npos);
+
+  auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  auto body = parse_json(seen[0].body);
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ((*body)["code"], "4/0Ab c");
+  EXPECT_EQ((*body)["device"]["platform"], "linux");
+  EXPECT_EQ(user_after_restart()->id, "acct-1");
 }
 
 TEST_F(AccountActionTest, FailedGoogleSignInLeavesTheStateAsItWas) {
