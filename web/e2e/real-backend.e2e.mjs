@@ -5,18 +5,30 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { startFakePortal } from './fake-portal.mjs';
 import { DIST, test } from './harness.mjs';
 
 export const BRIDGE = fileURLToPath(new URL('../../build/desktop/tools/bridge/quillon-bridge', import.meta.url));
 
-async function startBridge() {
+const UPDATE_KEY =
+  'dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODgyMkI1REU4NDQ4MDRGRgpSV1QvQkVpRTNyVWlpS0dlZkVBUE1abkpZYVYrd1NLekJGSGUySk1JT2RoT3RQUC9lYzlDazJpbQo=';
+
+async function startBridge(portal) {
   const data = await mkdtemp(join(tmpdir(), 'quillon-data-'));
-  const child = spawn(BRIDGE, ['--data', data, 'serve', '--port', '0', '--dist', DIST], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const args = ['--data', data];
+  if (portal) {
+    // A fresh installation whose connection settings name the loopback portal.
+    const config = { portalUrl: portal.origin, googleClientId: '', updatePublicKey: UPDATE_KEY, updateChannel: 'stable' };
+    await writeFile(join(data, 'account-settings.json'), JSON.stringify({ config }));
+    args.push('--ca-file', portal.caFile);
+  }
+  args.push('serve', '--port', '0', '--dist', DIST);
+  const child = spawn(BRIDGE, args, { stdio: ['pipe', 'pipe', 'inherit'] });
   const first = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stdout });
     lines.once('line', resolve);
@@ -56,6 +68,48 @@ test(
       await t.shot('real-backend-signin');
     } finally {
       await bridge.stop();
+    }
+  },
+  { skip: () => (existsSync(BRIDGE) ? '' : 'quillon-bridge is not built') },
+);
+
+test(
+  'against the real back end a portal sign-in leads through onboarding to the workspace and back out',
+  async (t) => {
+    const portal = await startFakePortal({ id: 'portal-7', name: 'Maren Ostwick', email: 'maren@example.lk' });
+    const bridge = await startBridge(portal);
+    try {
+      await t.page.goto(bridge.url);
+      await t.page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+      await t.page.getByLabel('Email address').fill('maren@example.lk');
+      await t.page.getByLabel('Password', { exact: true }).fill('portal password');
+      await t.page.getByRole('button', { name: 'Sign in to workspace' }).click();
+
+      const card = t.page.getByRole('dialog');
+      await card.getByRole('heading', { name: 'Welcome to Corvane Quillon' }).waitFor();
+      const login = portal.requests.find((r) => r.path === '/api/quillon/auth/login');
+      assert.equal(login.body.email, 'maren@example.lk');
+      assert.equal(login.body.password, 'portal password');
+      assert.equal(login.body.rememberSession, undefined, 'the back end keeps rememberSession to itself');
+      assert.equal(await card.getByLabel('Registered email').inputValue(), 'maren@example.lk');
+      await card.getByLabel(/Business \/ institute/).fill('Ceylon Trading');
+      await card.getByLabel('Business type *').selectOption('Salon');
+      await t.shot('real-backend-onboarding');
+      await card.getByRole('button', { name: /Open workspace/ }).click();
+
+      await t.page.locator('.app').waitFor();
+      const records = await t.page.evaluate(() => window.__QUILLON__.invoke('workspace_data', {}));
+      const business = records.find((r) => r.kind === 'business');
+      assert.equal(business.name, 'Ceylon Trading');
+      assert.equal(business.business_type, 'salon');
+      await t.shot('real-backend-workspace');
+
+      await t.page.getByRole('button', { name: 'Sign out' }).click();
+      await t.page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+      assert.ok((await t.page.locator('.rl-status').textContent()).length > 0, 'the sign-out message is shown');
+    } finally {
+      await bridge.stop();
+      await portal.close();
     }
   },
   { skip: () => (existsSync(BRIDGE) ? '' : 'quillon-bridge is not built') },
