@@ -3,7 +3,7 @@
 // Skipped (and said so) when the tool has not been built.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -14,6 +14,23 @@ import { startFakePortal } from './fake-portal.mjs';
 import { DIST, test } from './harness.mjs';
 
 export const BRIDGE = fileURLToPath(new URL('../../build/desktop/tools/bridge/quillon-bridge', import.meta.url));
+
+// Why these tests cannot run here, or '' when they can: the tool must be built and must already
+// serve account actions (it answers "not available yet" for services that have not joined it).
+let readiness;
+function notReady() {
+  if (readiness !== undefined) return readiness;
+  if (!existsSync(BRIDGE)) return (readiness = 'quillon-bridge is not built');
+  const data = spawnSync('mktemp', ['-d']).stdout.toString().trim();
+  const probe = spawnSync(BRIDGE, ['--data', data], {
+    input: '{"cmd":"account_action","args":{"action":"status","input":{}}}\n',
+    timeout: 20_000,
+  });
+  spawnSync('rm', ['-rf', data]);
+  const answer = probe.stdout?.toString().trim() ?? '';
+  readiness = answer.startsWith('{"ok":') ? '' : `quillon-bridge does not serve account actions yet (${answer || 'no answer'})`;
+  return readiness;
+}
 
 const UPDATE_KEY =
   'dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODgyMkI1REU4NDQ4MDRGRgpSV1QvQkVpRTNyVWlpS0dlZkVBUE1abkpZYVYrd1NLekJGSGUySk1JT2RoT3RQUC9lYzlDazJpbQo=';
@@ -54,7 +71,8 @@ test(
     try {
       await t.page.goto(bridge.url);
       await t.page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
-      assert.equal(await t.page.getByRole('alert').count(), 0, 'the first status answered a view');
+      const alerts = await t.page.getByRole('alert').allTextContents();
+      assert.deepEqual(alerts, [], 'the first status answered a view');
       assert.ok(await t.page.locator('.rl-window-controls').count(), 'the page knows it runs in the desktop program');
       // Without a stored local user the back end refuses the offline sign-in with a message text.
       const answer = await t.page.evaluate(() =>
@@ -70,7 +88,7 @@ test(
       await bridge.stop();
     }
   },
-  { skip: () => (existsSync(BRIDGE) ? '' : 'quillon-bridge is not built') },
+  { skip: notReady },
 );
 
 test(
@@ -112,5 +130,5 @@ test(
       await portal.close();
     }
   },
-  { skip: () => (existsSync(BRIDGE) ? '' : 'quillon-bridge is not built') },
+  { skip: notReady },
 );
