@@ -59,10 +59,13 @@ test('signing out from onboarding returns to the sign-in screen with the sign-ou
   assert.equal(await t.page.locator('.rl-status').textContent(), 'You are signed out. Your records stay on this computer.');
 });
 
-test('the loading screen stays until the first status answer', async (t) => {
-  await t.useBridge({ delays: { 'account_action:status': 1500 } });
-  await t.page.goto(t.origin + '/');
-  await t.page.getByText('Opening your Corvane workspace…').waitFor();
-  await t.shot('loading-light');
-  await t.page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
-});
+for (const theme of ['light', 'dark']) {
+  test(`the loading screen (${theme}) stays until the first status answer`, async (t) => {
+    await t.useBridge({ delays: { 'account_action:status': 1500 } });
+    await t.context.addInitScript((chosen) => localStorage.setItem('corvane-quillon-theme', chosen), theme);
+    await t.page.goto(t.origin + '/');
+    await t.page.getByText('Opening your Corvane workspace…').waitFor();
+    await t.shot(`loading-${theme}`);
+    await t.page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+  });
+}

@@ -130,6 +130,34 @@ describe('AccountProvider gate', () => {
     expect(screen.getByTestId('config-identity').textContent).toBe('2');
   });
 
+  it('sends no poll while an action runs and polls again a minute after it ends', async () => {
+    vi.useFakeTimers();
+    const logout = deferred<unknown>();
+    const { calls } = installBridge((name, args) => {
+      if (name === 'check_update') return { currentVersion: '1.0.0', version: null };
+      if (args.action === 'logout') return logout.promise;
+      return accountView({ user: signedInUser });
+    });
+    render(<AccountProvider><Probe /></AccountProvider>);
+    await flush();
+    fireEvent.click(screen.getByText('logout'));
+    const statusCalls = () => calls.filter((c) => c.args.action === 'status').length;
+    const before = statusCalls();
+    await act(async () => {
+      vi.advanceTimersByTime(3 * STATUS_POLL_MS);
+    });
+    expect(statusCalls()).toBe(before);
+    await act(async () => logout.resolve(accountView({ user: signedInUser })));
+    await act(async () => {
+      vi.advanceTimersByTime(STATUS_POLL_MS - 1);
+    });
+    expect(statusCalls()).toBe(before);
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(statusCalls()).toBe(before + 1);
+  });
+
   it('in a browser preview sends nothing and answers every action with the preview text', async () => {
     render(<AccountProvider><Probe /></AccountProvider>);
     expect(screen.getByRole('heading', { name: 'Welcome back.' })).toBeTruthy();
