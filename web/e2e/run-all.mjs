@@ -2,7 +2,7 @@
 // the built dist/ in Debian's Chromium. Ends with one line "N passed, N failed" over both.
 
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { DIST, registeredTests, runOne, startBrowser } from './harness.mjs';
 import { startStaticServer } from './static-server.mjs';
@@ -18,6 +18,7 @@ let skipped = 0;
 // 1. Vitest, counted from its JSON report.
 const report = `${buildDir}web-vitest.json`;
 const skipUnit = process.env.E2E_ONLY !== undefined && process.env.E2E_ONLY !== '';
+rmSync(report, { force: true }); // never count an older run's report
 const vitest = skipUnit ? { status: 0 } : spawnSync(
   process.execPath,
   ['node_modules/vitest/vitest.mjs', 'run', '--reporter=default', '--reporter=json', `--outputFile.json=${report}`],
