@@ -1,5 +1,6 @@
 // The desktop opener is started directly, with the address as one argument, inheriting nothing.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,14 @@ TEST_F(LauncherTest, AnOpenerThatStaysInTheForegroundCountsAsStarted) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(XdgOpenLauncher("xdg-open", std::chrono::milliseconds(200)).open("https://example.test/").has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(LauncherTest, AProcessThatIgnoresChildExitsStillOpensTheBrowser) {
+  stand_in("xdg-open", "exit 0\n");
+  const auto previous = signal(SIGCHLD, SIG_IGN);  // children are reaped by the system at once
+  const auto result = XdgOpenLauncher().open("https://example.test/");
+  signal(SIGCHLD, previous);
+  EXPECT_TRUE(result.has_value()) << result.error();
 }
 
 // The system's own xdg-open, outside any desktop session, hands the address to $BROWSER.

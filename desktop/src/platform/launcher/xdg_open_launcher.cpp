@@ -81,6 +81,8 @@ std::expected<void, std::string> XdgOpenLauncher::open(std::string_view url) {
       }
       return std::unexpected(program_ + " ended abnormally.");
     }
+    // ECHILD: the process reaps its children automatically (SIGCHLD ignored); the opener did start.
+    if (done < 0 && errno == ECHILD) return {};
     if (done < 0 && errno != EINTR) return std::unexpected("Cannot follow " + program_ + ": " + errno_text(errno));
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
