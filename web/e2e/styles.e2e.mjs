@@ -56,8 +56,14 @@ test('the light sign-in palette drops the sample gradient and whitens the logo t
   assert.equal(await style(t.page.locator('.rl-sample'), 'background-image'), 'none');
   assert.equal(await style(t.page.locator('.rl-reassurance'), 'background-color'), 'rgb(232, 240, 250)');
   assert.match(await style(t.page.locator('.rl-logo'), 'background-image'), /rgb\(255, 255, 255\)/);
+  // The alert stays readable on the light screen.
+  await t.page.getByLabel('Email address').fill('owner@shop.lk');
+  await t.page.getByLabel('Password', { exact: true }).fill('x');
+  await t.page.getByRole('button', { name: 'Sign in to workspace' }).click();
+  assert.equal(await style(t.page.locator('.rl-error'), 'color'), 'rgb(166, 55, 68)');
   await t.page.getByRole('button', { name: 'Dark' }).click();
   assert.match(await style(t.page.locator('.rl-sample'), 'background-image'), /linear-gradient/);
+  assert.equal(await style(t.page.locator('.rl-error'), 'color'), 'rgb(255, 193, 198)');
 });
 
 test('the workspace frame keeps its sidebar, cuts long names and becomes a rail when narrow', async (t) => {
