@@ -4,6 +4,7 @@
 
 #include "common/json.h"
 #include "task_runtime.h"
+#include "update_commands.h"
 
 namespace quillon {
 namespace {
@@ -90,13 +91,10 @@ CommandReply workspace_save(const CommandCall& call) {
   return not_available_yet(call);
 }
 
-// Until the updater is part of the program, both update commands say so plainly.
-constexpr std::string_view kUpdatesUnavailable = "Updates are not available in this build.";
-
 CommandReply check_update(const CommandCall& call) {
   auto app = take_app(call);
   if (!app) return std::unexpected(app.error());
-  return std::unexpected(std::string(kUpdatesUnavailable));
+  return check_update_command(**app, call.name);
 }
 
 CommandReply install_update(const CommandCall& call) {
@@ -104,7 +102,7 @@ CommandReply install_update(const CommandCall& call) {
   if (!app) return std::unexpected(app.error());
   auto version = take_string(call, "version");
   if (!version) return std::unexpected(version.error());
-  return std::unexpected(std::string(kUpdatesUnavailable));
+  return install_update_command(**app, call.name, *version);
 }
 
 CommandReply account_action(const CommandCall& call) {

@@ -6,6 +6,7 @@
 #include "bridge.h"
 #include "database/store.h"
 #include "database/workspace_database.h"
+#include "update_commands.h"
 
 namespace quillon {
 
@@ -17,6 +18,7 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
   if (error) return std::unexpected(error.message());
   // The account state joins here (before the update flag) when its module lands.
   app->state().manage(std::make_shared<UpdateState>());
+  register_update_services(*app, make_http_client(), data_folder);
 
   auto connection = Connection::open((data_folder / kDatabaseFileName).string());
   if (!connection) return std::unexpected(connection.error().message);
