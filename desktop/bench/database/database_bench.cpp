@@ -1,0 +1,300 @@
+// Measures, in one run:
+//  1. AddPayment through apply_mutation against the same INSERT with a plain prepared statement and COMMIT
+//     on the same pragmas (target: at least 0.7 of the baseline's throughput);
+//  2. load_snapshot + snapshot_to_json on a generated ledger (5,000 customers, 100,000 invoices of 3 lines,
+//     100,000 payments, 50,000 expenses) against the same four queries stepped with no JSON (target: at
+//     most 3 times), with Debian's `sqlite3 -json` printing the same queries as a reference.
+// Usage: database_bench [FOLDER] (default: a fresh folder under the temporary directory).
+#include "database/mutation.h"
+#include "database/mutation_engine.h"
+#include "database/snapshot.h"
+#include "database/workspace_database.h"
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quillon::Connection;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void must(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "benchmark setup failed: %s\n", what.c_str());
+    std::exit(1);
+  }
+}
+
+Connection open_prepared(const std::string& path) {
+  auto connection = Connection::open(path);
+  must(connection.has_value(), "open " + path);
+  must(quillon::open_database(*connection).has_value(), "open_database");
+  must(quillon::create_workspace_tables(*connection).has_value(), "create_workspace_tables");
+  return std::move(*connection);
+}
+
+// An issued invoice with room for every payment of the run.
+std::string seed_invoice(Connection& connection) {
+  must(connection
+           .execute_batch("INSERT INTO customers(id,name,email,address) VALUES('c','C','','');"
+                          "INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,"
+                          "status,notes,lines,subtotal,tax,total) VALUES('inv','INV-00001','c','C','','2026-01-01',"
+                          "'2026-01-31','Issued','','[]',900000000000,0,900000000000);"
+                          "UPDATE sequence SET value=1;")
+           .has_value(),
+       "seed invoice");
+  return "inv";
+}
+
+double engine_payments_per_second(const std::string& path, int count) {
+  Connection connection = open_prepared(path);
+  std::string invoice = seed_invoice(connection);
+  std::vector<quillon::Mutation> requests;
+  requests.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    requests.emplace_back(quillon::AddPayment{"bench-" + std::to_string(i), invoice, "1.25", "2026-01-02", "Cash",
+                                              "ref"});
+  }
+  auto start = Clock::now();
+  for (auto& request : requests) {
+    auto id = quillon::apply_mutation(connection, std::move(request));
+    must(id.has_value(), id ? "" : id.error());
+  }
+  return count / seconds_since(start);
+}
+
+double baseline_payments_per_second(const std::string& path, int count) {
+  Connection connection = open_prepared(path);
+  std::string invoice = seed_invoice(connection);
+  sqlite3* db = connection.handle();
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_prepare_v2(db, "BEGIN DEFERRED", -1, &begin, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO payments(request_id,invoice_id,amount,paid_on,method,reference) "
+                     "VALUES(?1,?2,?3,?4,?5,?6) RETURNING id",
+                     -1, &insert, nullptr);
+  sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+  std::vector<std::string> request_ids;
+  for (int i = 0; i < count; ++i) request_ids.push_back("base-" + std::to_string(i));
+  auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    must(sqlite3_step(begin) == SQLITE_DONE, "begin");
+    sqlite3_reset(begin);
+    sqlite3_bind_text(insert, 1, request_ids[i].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, invoice.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 3, 125);
+    sqlite3_bind_text(insert, 4, "2026-01-02", -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 5, "Cash", -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 6, "ref", -1, SQLITE_STATIC);
+    must(sqlite3_step(insert) == SQLITE_ROW, "insert");
+    sqlite3_reset(insert);
+    must(sqlite3_step(commit) == SQLITE_DONE, "commit");
+    sqlite3_reset(commit);
+  }
+  double rate = count / seconds_since(start);
+  sqlite3_finalize(begin);
+  sqlite3_finalize(insert);
+  sqlite3_finalize(commit);
+  return rate;
+}
+
+void generate_ledger(const std::string& path) {
+  Connection connection = open_prepared(path);
+  std::mt19937 random(42);
+  must(connection.execute_batch("BEGIN").has_value(), "begin");
+  {
+    auto customer = connection.prepare("INSERT INTO customers(id,name,email,address) VALUES(?1,?2,?3,?4)");
+    for (int i = 0; i < 5000; ++i) {
+      customer->bind(1, "cust" + std::to_string(i));
+      customer->bind(2, "Customer " + std::to_string(random() % 100000));
+      customer->bind(3, "c" + std::to_string(i) + "@example.test");
+      customer->bind(4, std::to_string(i) + " Long Street\nColombo");
+      must(customer->run().has_value(), "customer");
+      customer->reset();
+    }
+    auto invoice = connection.prepare(
+        "INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,"
+        "lines,subtotal,tax,total) VALUES(?1,?2,?3,'Customer','1 Long Street','2026-01-05','2026-02-04','Issued',"
+        "'Thank you for your business.',?4,30000,4500,34500)");
+    for (int i = 0; i < 100000; ++i) {
+      invoice->bind(1, "inv" + std::to_string(i));
+      invoice->bind(2, quillon::invoice_number(i + 1));
+      invoice->bind(3, "cust" + std::to_string(i % 5000));
+      std::string lines = "[";
+      for (int l = 0; l < 3; ++l) {
+        if (l > 0) lines += ',';
+        lines += R"({"description":"Consulting service item )" + std::to_string(l) +
+                 R"(","quantity":"1","price":"100.00","tax_rate":"15"})";
+      }
+      lines += ']';
+      invoice->bind(4, lines);
+      must(invoice->run().has_value(), "invoice");
+      invoice->reset();
+    }
+    auto payment = connection.prepare(
+        "INSERT INTO payments(id,request_id,invoice_id,amount,paid_on,method,reference) VALUES(?1,?2,?3,?4,?5,'Bank "
+        "transfer','REF-1')");
+    for (int i = 0; i < 100000; ++i) {
+      payment->bind(1, "pay" + std::to_string(i));
+      payment->bind(2, "req" + std::to_string(i));
+      payment->bind(3, "inv" + std::to_string(random() % 100000));
+      payment->bind(4, std::int64_t{100});
+      char date[16];
+      std::snprintf(date, sizeof date, "2026-%02d-%02d", int(random() % 12 + 1), int(random() % 28 + 1));
+      payment->bind(5, std::string(date));
+      must(payment->run().has_value(), "payment");
+      payment->reset();
+    }
+    auto expense = connection.prepare(
+        "INSERT INTO expenses(id,request_id,description,category,amount,paid_on,method) VALUES(?1,?2,'Printer "
+        "paper and toner','Office',2599,?3,'Card')");
+    for (int i = 0; i < 50000; ++i) {
+      expense->bind(1, "exp" + std::to_string(i));
+      expense->bind(2, "ereq" + std::to_string(i));
+      char date[16];
+      std::snprintf(date, sizeof date, "2026-%02d-%02d", int(random() % 12 + 1), int(random() % 28 + 1));
+      expense->bind(3, std::string(date));
+      must(expense->run().has_value(), "expense");
+      expense->reset();
+    }
+  }
+  must(connection.execute_batch("COMMIT").has_value(), "commit");
+}
+
+const char* const kSnapshotQueries[] = {
+    "SELECT id,name,email,address,COALESCE((SELECT image FROM customer_images WHERE customer_id=customers.id),'') "
+    "FROM customers ORDER BY name",
+    "SELECT i.id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,lines,subtotal,tax,"
+    "total,COALESCE((SELECT SUM(amount) FROM payments WHERE invoice_id=i.id),0) FROM invoices i ORDER BY number DESC",
+    "SELECT id,request_id,invoice_id,amount,paid_on,method,reference FROM payments ORDER BY paid_on DESC,id",
+    "SELECT id,request_id,description,category,amount,paid_on,method,reversed,reason FROM expenses ORDER BY paid_on "
+    "DESC,id",
+};
+
+double snapshot_seconds(Connection& connection, std::size_t& json_bytes) {
+  auto start = Clock::now();
+  auto snapshot = quillon::load_snapshot(connection);
+  must(snapshot.has_value(), snapshot ? "" : snapshot.error());
+  std::string json = quillon::snapshot_to_json(std::move(*snapshot));
+  double elapsed = seconds_since(start);
+  json_bytes = json.size();
+  return elapsed;
+}
+
+// The same four queries, every row stepped and every column read in place, nothing copied or written.
+double floor_seconds(Connection& connection) {
+  auto start = Clock::now();
+  std::size_t touched = 0;
+  for (const char* sql : kSnapshotQueries) {
+    sqlite3_stmt* statement = nullptr;
+    must(sqlite3_prepare_v2(connection.handle(), sql, -1, &statement, nullptr) == SQLITE_OK, "prepare");
+    int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        if (sqlite3_column_type(statement, c) == SQLITE_INTEGER) {
+          touched += static_cast<std::size_t>(sqlite3_column_int64(statement, c)) & 1;
+        } else {
+          touched += sqlite3_column_bytes(statement, c);
+          touched += sqlite3_column_text(statement, c) != nullptr;
+        }
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  double elapsed = seconds_since(start);
+  if (touched == 0) std::printf("(nothing read)\n");
+  return elapsed;
+}
+
+// Debian's sqlite3 command printing the four queries as JSON; -1 when it is not installed.
+double cli_seconds(const std::string& path) {
+  if (access("/usr/bin/sqlite3", X_OK) != 0) return -1;
+  std::string sql;
+  for (const char* query : kSnapshotQueries) {
+    sql += query;
+    sql += ";";
+  }
+  auto start = Clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    std::FILE* sink = std::freopen("/dev/null", "w", stdout);
+    (void)sink;
+    execl("/usr/bin/sqlite3", "sqlite3", "-json", "-readonly", path.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  double elapsed = seconds_since(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+template <class F>
+double best_of(int runs, F&& measure) {
+  double best = 0;
+  for (int i = 0; i < runs; ++i) {
+    double value = measure();
+    best = i == 0 ? value : std::min(best, value);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
+                                          : std::filesystem::temp_directory_path() /
+                                                ("quillon-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::printf("folder: %s\n", folder.c_str());
+
+  // 1. Mutations: alternate the two sides so drift in the machine's load hits both.
+  constexpr int kPayments = 2000;
+  double engine = 0;
+  double baseline = 0;
+  for (int round = 0; round < 3; ++round) {
+    std::string suffix = std::to_string(round);
+    double b = baseline_payments_per_second((folder / ("baseline" + suffix + ".sqlite3")).string(), kPayments);
+    double e = engine_payments_per_second((folder / ("engine" + suffix + ".sqlite3")).string(), kPayments);
+    baseline = std::max(baseline, b);
+    engine = std::max(engine, e);
+  }
+  std::printf("AddPayment via apply_mutation: %.0f/s\n", engine);
+  std::printf("plain INSERT + COMMIT baseline: %.0f/s\n", baseline);
+  std::printf("ratio engine/baseline: %.2f (target >= 0.70)\n", engine / baseline);
+
+  // 2. Snapshot.
+  std::string ledger = (folder / "ledger.sqlite3").string();
+  std::filesystem::remove(ledger);
+  auto generated = Clock::now();
+  generate_ledger(ledger);
+  std::printf("generated ledger in %.2f s\n", seconds_since(generated));
+  Connection connection = open_prepared(ledger);
+  std::size_t json_bytes = 0;
+  floor_seconds(connection);  // warm the page cache for both sides
+  double ours = best_of(5, [&] { return snapshot_seconds(connection, json_bytes); });
+  double bare = best_of(5, [&] { return floor_seconds(connection); });
+  double cli = best_of(3, [&] { return cli_seconds(ledger); });
+  std::printf("load_snapshot + snapshot_to_json: %.3f s (%zu bytes of JSON)\n", ours, json_bytes);
+  std::printf("four queries stepped, no JSON: %.3f s\n", bare);
+  std::printf("ratio snapshot/floor: %.2f (target <= 3.00)\n", ours / bare);
+  if (cli >= 0) {
+    std::printf("sqlite3 -json, same queries (reference): %.3f s (%.2f x floor)\n", cli, cli / bare);
+  }
+  if (argc <= 1) std::filesystem::remove_all(folder);
+  return 0;
+}
