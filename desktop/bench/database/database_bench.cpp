@@ -4,7 +4,7 @@
 //  2. load_snapshot + snapshot_to_json on a generated ledger (5,000 customers, 100,000 invoices of 3 lines,
 //     100,000 payments, 50,000 expenses) against the same four queries stepped with no JSON (target: at
 //     most 3 times), with Debian's `sqlite3 -json` printing the same queries as a reference.
-// Usage: database_bench [FOLDER] (default: a fresh folder under the temporary directory).
+// Usage: database_bench [--snapshot-only] [FOLDER] (default: a fresh folder under the temporary directory).
 #include "database/mutation.h"
 #include "database/mutation_engine.h"
 #include "database/snapshot.h"
@@ -186,10 +186,13 @@ const char* const kSnapshotQueries[] = {
     "DESC,id",
 };
 
+double last_load_seconds = 0;
+
 double snapshot_seconds(Connection& connection, std::size_t& json_bytes) {
   auto start = Clock::now();
   auto snapshot = quillon::load_snapshot(connection);
   must(snapshot.has_value(), snapshot ? "" : snapshot.error());
+  last_load_seconds = seconds_since(start);
   std::string json = quillon::snapshot_to_json(std::move(*snapshot));
   double elapsed = seconds_since(start);
   json_bytes = json.size();
@@ -229,6 +232,7 @@ double cli_seconds(const std::string& path) {
     sql += query;
     sql += ";";
   }
+  std::fflush(stdout);  // the child must not print our buffered lines again
   auto start = Clock::now();
   pid_t child = fork();
   if (child == 0) {
@@ -256,26 +260,43 @@ double best_of(int runs, F&& measure) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool snapshot_only = argc > 1 && std::string(argv[1]) == "--snapshot-only";
+  if (snapshot_only) {
+    --argc;
+    ++argv;
+  }
   std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
                                           : std::filesystem::temp_directory_path() /
                                                 ("quillon-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::printf("folder: %s\n", folder.c_str());
 
-  // 1. Mutations: alternate the two sides so drift in the machine's load hits both.
-  constexpr int kPayments = 2000;
-  double engine = 0;
-  double baseline = 0;
-  for (int round = 0; round < 3; ++round) {
-    std::string suffix = std::to_string(round);
-    double b = baseline_payments_per_second((folder / ("baseline" + suffix + ".sqlite3")).string(), kPayments);
-    double e = engine_payments_per_second((folder / ("engine" + suffix + ".sqlite3")).string(), kPayments);
-    baseline = std::max(baseline, b);
-    engine = std::max(engine, e);
+  // 1. Mutations: alternate the two sides so drift in the machine's load hits both. Once in the given folder
+  //    (where each COMMIT waits for the disk), once in memory-backed /dev/shm (where the CPU cost shows).
+  auto compare = [](const std::filesystem::path& where, int payments, const char* label) {
+    double engine = 0;
+    double baseline = 0;
+    for (int round = 0; round < 3; ++round) {
+      std::string suffix = std::to_string(round);
+      double b = baseline_payments_per_second((where / ("baseline" + suffix + ".sqlite3")).string(), payments);
+      double e = engine_payments_per_second((where / ("engine" + suffix + ".sqlite3")).string(), payments);
+      baseline = std::max(baseline, b);
+      engine = std::max(engine, e);
+    }
+    std::printf("[%s] AddPayment via apply_mutation: %.0f/s\n", label, engine);
+    std::printf("[%s] plain INSERT + COMMIT baseline: %.0f/s\n", label, baseline);
+    std::printf("[%s] ratio engine/baseline: %.2f (target >= 0.70)\n", label, engine / baseline);
+    std::fflush(stdout);
+  };
+  if (!snapshot_only) {
+    compare(folder, 500, "file");
+    if (std::filesystem::is_directory("/dev/shm")) {
+      std::filesystem::path shm = std::filesystem::path("/dev/shm") / ("quillon-bench-" + std::to_string(getpid()));
+      std::filesystem::create_directories(shm);
+      compare(shm, 5000, "/dev/shm");
+      std::filesystem::remove_all(shm);
+    }
   }
-  std::printf("AddPayment via apply_mutation: %.0f/s\n", engine);
-  std::printf("plain INSERT + COMMIT baseline: %.0f/s\n", baseline);
-  std::printf("ratio engine/baseline: %.2f (target >= 0.70)\n", engine / baseline);
 
   // 2. Snapshot.
   std::string ledger = (folder / "ledger.sqlite3").string();
@@ -286,10 +307,16 @@ int main(int argc, char** argv) {
   Connection connection = open_prepared(ledger);
   std::size_t json_bytes = 0;
   floor_seconds(connection);  // warm the page cache for both sides
-  double ours = best_of(5, [&] { return snapshot_seconds(connection, json_bytes); });
+  double load = 0;
+  double ours = best_of(5, [&] {
+    double total = snapshot_seconds(connection, json_bytes);
+    load = load == 0 ? last_load_seconds : std::min(load, last_load_seconds);
+    return total;
+  });
   double bare = best_of(5, [&] { return floor_seconds(connection); });
   double cli = best_of(3, [&] { return cli_seconds(ledger); });
-  std::printf("load_snapshot + snapshot_to_json: %.3f s (%zu bytes of JSON)\n", ours, json_bytes);
+  std::printf("load_snapshot + snapshot_to_json: %.3f s (%zu bytes of JSON; load_snapshot alone %.3f s)\n", ours,
+              json_bytes, load);
   std::printf("four queries stepped, no JSON: %.3f s\n", bare);
   std::printf("ratio snapshot/floor: %.2f (target <= 3.00)\n", ours / bare);
   if (cli >= 0) {
