@@ -459,6 +459,9 @@ void create_window(Shell& shell, const WindowConfig& config) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The pages are forms and tables; drawn without GPU compositing they paint everywhere, while a
+  // composited view stays blank on displays that offer no GPU buffers (remote and virtual ones).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), raw);

@@ -1,0 +1,216 @@
+// The program on a real (virtual) screen: splash first, hand-over to the main window, commands
+// from the page, the pages' policy, window actions, and the end of the process.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "window_harness.h"
+
+namespace quillon::window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::path(::testing::TempDir()) / ("quillon-window-work-" + std::to_string(getpid()));
+    display_ = std::make_unique<VirtualDisplay>(work_);
+    ASSERT_TRUE(display_->ready()) << "no virtual display";
+  }
+
+  void start(Home& home) {
+    inspector_port_ = free_loopback_port();
+    started_ = std::chrono::steady_clock::now();
+    program_ = start_program(automation_path(), home, *display_, inspector_port_, work_ / "program.log");
+    driver_ = std::make_unique<WebDriver>(inspector_port_, work_);
+    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
+  }
+
+  std::string shot(const std::string& name) {
+    const std::string file =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name + ".png";
+    display_->screenshot(file);
+    return file;
+  }
+
+  fs::path work_;
+  std::unique_ptr<VirtualDisplay> display_;
+  int inspector_port_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  Child program_;
+  std::unique_ptr<WebDriver> driver_;
+};
+
+constexpr const char* kSplashTitle = "^Starting Corvane Quillon$";
+constexpr const char* kMainTitle = "^Corvane Quillon$";
+
+TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses) {
+  Home home("startup");
+  start(home);
+
+  // At start: the splash alone is on screen, centred, 720x440.
+  ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).size() == 1; }, 10s));
+  EXPECT_TRUE(display_->visible_windows(kMainTitle).empty());
+  const auto splash = display_->geometry(display_->visible_windows(kSplashTitle).front());
+  ASSERT_TRUE(splash);
+  EXPECT_EQ(splash->width, 720);
+  EXPECT_EQ(splash->height, 440);
+  EXPECT_EQ(splash->x, (1920 - 720) / 2);
+  EXPECT_EQ(splash->y, (1200 - 440) / 2);
+  ASSERT_EQ(driver_->handles().size(), 2u);
+
+  // The splash page: its inline style applies through the nonce of this response.
+  ASSERT_TRUE(driver_->switch_to_page("splash.html"));
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  EXPECT_EQ(driver_->execute("return getComputedStyle(document.body).backgroundColor"), "rgb(18, 26, 42)");
+  const nlohmann::json splash_nonce = driver_->execute("return document.querySelector('style').nonce");
+  ASSERT_TRUE(splash_nonce.is_string());
+  EXPECT_GE(splash_nonce.get<std::string>().size(), 22u);
+  shot("1-splash");
+
+  // The main page, hidden but loaded: the desktop flag, then commands.
+  ASSERT_TRUE(driver_->switch_to_page("index.html"));
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  EXPECT_EQ(driver_->execute("return window.__QUILLON__.desktop"), true);
+  EXPECT_EQ(driver_->invoke("get_snapshot"), (nlohmann::json{{"err", "Sign in to open this workspace."}}));
+  EXPECT_EQ(driver_->invoke("Mutate", {{"mutation", nlohmann::json::object()}}),
+            (nlohmann::json{{"err", "Command Mutate not found"}}));
+  EXPECT_EQ(driver_->invoke("auth_window", {{"action", "Close"}}), (nlohmann::json{{"err", "Unknown window action."}}));
+  const nlohmann::json status = driver_->invoke("account_action", {{"action", "status"}, {"input", nlohmann::json::object()}});
+  EXPECT_TRUE(status.contains("ok") && status["ok"].contains("user") && status["ok"]["user"].is_null())
+      << status.dump();
+
+  // The policy the page was served with, as the engine enforces it.
+  const nlohmann::json policy = driver_->execute_async(R"(
+    document.addEventListener('securitypolicyviolation', (e) => done(e.originalPolicy), {once: true});
+    const s = document.createElement('script');
+    s.textContent = 'window.injected = true';
+    document.head.appendChild(s);
+    setTimeout(() => done(null), 3000);)");
+  ASSERT_TRUE(policy.is_string()) << policy.dump();
+  const std::string text = policy.get<std::string>();
+  EXPECT_TRUE(text.starts_with("default-src 'self'; script-src 'self' 'sha256-")) << text;
+  EXPECT_NE(text.find("; style-src 'self' 'unsafe-inline'; img-src 'self' data: "), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("; object-src 'none'; base-uri 'self'")) << text;
+  EXPECT_EQ(text.find("nonce"), std::string::npos) << text;
+  EXPECT_EQ(driver_->execute("return window.injected === true"), false);
+
+  // Start-up made both files in the data folder.
+  EXPECT_TRUE(fs::exists(home.data_folder() / "account-settings.json"));
+  EXPECT_TRUE(fs::exists(home.data_folder() / "quillon.sqlite3"));
+
+  // The hand-over: eight seconds after start-up the main window alone is shown, 1440x960.
+  ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
+  EXPECT_GE(std::chrono::steady_clock::now() - started_, 8s);
+  ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).empty(); }, 5s));
+  const std::string main_id = display_->visible_windows(kMainTitle).front();
+  auto main_rect = display_->geometry(main_id);
+  ASSERT_TRUE(main_rect);
+  EXPECT_EQ(main_rect->width, 1440);
+  EXPECT_EQ(main_rect->height, 960);
+  EXPECT_EQ(driver_->handles().size(), 1u);
+  std::this_thread::sleep_for(500ms);
+  shot("2-main");
+
+  // Maximise, then maximise again to restore.
+  EXPECT_EQ(driver_->invoke("auth_window", {{"action", "maximize"}}), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_TRUE(wait_until([&] {
+    auto g = display_->geometry(main_id);
+    return g && g->width == 1920 && g->height == 1200;
+  }, 5s));
+  std::this_thread::sleep_for(300ms);
+  shot("3-maximised");
+  EXPECT_EQ(driver_->invoke("auth_window", {{"action", "maximize"}}), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_TRUE(wait_until([&] {
+    auto g = display_->geometry(main_id);
+    return g && g->width == 1440 && g->height == 960;
+  }, 5s));
+  shot("4-restored");
+
+  // A drag from the page moves the window only once the pointer moves; a click alone does not.
+  driver_->execute(R"(
+    document.addEventListener('mousedown', () => window.__QUILLON__.invoke('auth_window', {action: 'drag'}));
+    return true;)");
+  const auto before = display_->geometry(main_id);
+  ASSERT_TRUE(before);
+  display_->xdotool({"mousemove", std::to_string(before->x + 300), std::to_string(before->y + 20)});
+  display_->xdotool({"click", "1"});
+  std::this_thread::sleep_for(500ms);
+  auto after_click = display_->geometry(main_id);
+  ASSERT_TRUE(after_click);
+  EXPECT_EQ(after_click->x, before->x);
+  EXPECT_EQ(after_click->y, before->y);
+  display_->xdotool({"mousedown", "1"});
+  std::this_thread::sleep_for(400ms);
+  display_->xdotool({"mousemove_relative", "--", "40", "30"});
+  std::this_thread::sleep_for(100ms);
+  display_->xdotool({"mousemove_relative", "--", "60", "40"});
+  std::this_thread::sleep_for(300ms);
+  display_->xdotool({"mouseup", "1"});
+  EXPECT_TRUE(wait_until([&] {
+    auto g = display_->geometry(main_id);
+    return g && g->x > before->x + 50 && g->y > before->y + 30;
+  }, 3s)) << "window did not follow the drag";
+  shot("5-dragged");
+
+  // Closing the last window ends the process with status 0.
+  driver_->execute("window.__QUILLON__.invoke('auth_window', {action: 'close'}); return true;");
+  const auto status_code = program_.wait(15s);
+  ASSERT_TRUE(status_code) << "the program did not end";
+  EXPECT_EQ(*status_code, 0);
+}
+
+TEST_F(ProgramWindow, ClosingTheSplashBeforeTheHandOverEndsTheProgramAndKeepsLocalStorage) {
+  Home home("splash-close");
+  start(home);
+  ASSERT_TRUE(driver_->switch_to_page("index.html"));
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  driver_->execute("localStorage.setItem('corvane-quillon-probe', 'kept'); return true;");
+
+  ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).size() == 1; }, 10s));
+  const std::string splash = display_->visible_windows(kSplashTitle).front();
+  display_->xdotool({"windowactivate", "--sync", splash});
+  display_->xdotool({"key", "alt+F4"});
+  const auto status_code = program_.wait(6s);  // well before the hand-over would have come
+  ASSERT_TRUE(status_code) << "the program kept running with no window on screen";
+  EXPECT_EQ(*status_code, 0);
+  driver_.reset();
+
+  start(home);
+  ASSERT_TRUE(driver_->switch_to_page("index.html"));
+  EXPECT_EQ(driver_->execute("return localStorage.getItem('corvane-quillon-probe')"), "kept");
+}
+
+TEST_F(ProgramWindow, DownloadsLandInTheDownloadsFolderWithoutOverwriting) {
+  Home home("downloads");
+  start(home);
+  ASSERT_TRUE(driver_->switch_to_page("index.html"));
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  const std::string script = R"(
+    const [name, text] = arguments;
+    const url = URL.createObjectURL(new Blob([text], {type: 'text/csv;charset=utf-8'}));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.click();
+    return true;)";
+  driver_->execute(script, {"statement.csv", "first"});
+  ASSERT_TRUE(wait_until([&] { return fs::exists(home.downloads() / "statement.csv"); }, 10s));
+  driver_->execute(script, {"statement.csv", "second"});
+  driver_->execute(script, {"../escape.csv", "third"});
+  ASSERT_TRUE(wait_until([&] {
+    return fs::exists(home.downloads() / "statement (1).csv") && fs::exists(home.downloads() / "escape.csv");
+  }, 10s));
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_TRUE(wait_until([&] { return read(home.downloads() / "statement (1).csv") == "second"; }, 5s));
+  EXPECT_EQ(read(home.downloads() / "statement.csv"), "first");
+  EXPECT_FALSE(fs::exists(home.root / "escape.csv"));
+}
+
+}  // namespace
+}  // namespace quillon::window_test
