@@ -542,6 +542,7 @@ void run_shell(const AppContext& context, ShellOptions options) {
   }
   g_display_open = true;
   g_set_prgname("corvane-quillon");
+  gdk_set_program_class("corvane-quillon");  // the window class the desktop entry names
   g_set_application_name(context.product_name.c_str());
   if (context.assets == nullptr || context.assets->assets.empty()) {
     stop_program("Unable to start Corvane Quillon: the program holds no pages.");
