@@ -40,6 +40,13 @@ bool ascii_case_equal(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string input_text(const Json& input, std::string_view key) {
+  if (!input.is_object()) return {};
+  auto found = input.find(key);
+  if (found == input.end() || !found->is_string()) return {};
+  return found->get<std::string>();
+}
+
 std::string lowercase_text(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());

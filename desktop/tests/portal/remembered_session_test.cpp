@@ -181,15 +181,12 @@ TEST_F(RememberedSessionTest, ClearRemovesOnlyTheFile) {
   EXPECT_TRUE(std::filesystem::exists(settings_path()));
   EXPECT_EQ(user_after_restart(), std::nullopt);
 
-  ASSERT_TRUE(save_remembered_session(state_, protector_).has_value());
-  std::filesystem::permissions(data_.path(), std::filesystem::perms(0500));
+  // Something that cannot be deleted stands where the session file belongs.
+  std::filesystem::create_directories(session_path() / "inside");
   auto refused = clear_remembered_session(settings_path());
-  std::filesystem::permissions(data_.path(), std::filesystem::perms(0700));
-  if (::geteuid() != 0) {
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "Could not clear the remembered session.");
-    EXPECT_TRUE(std::filesystem::exists(session_path()));
-  }
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Could not clear the remembered session.");
+  EXPECT_TRUE(std::filesystem::exists(session_path() / "inside"));
 }
 
 TEST(SessionTuple, Reading) {
