@@ -124,6 +124,18 @@ TEST(StoredLines, MessagesCarryTheirPosition) {
   for (const auto& [text, message] : cases) EXPECT_EQ(message_of(read_stored_lines(text)), message) << text;
 }
 
+TEST(StoredLines, IgnoredMembersMustBeWellFormedAndShallow) {
+  // The list and the line object count towards the nesting limit, so 126 more levels still read.
+  const auto nested = [](int depth) {
+    return R"([{"description":"a","quantity":"1","price":"1","tax_rate":"0","x":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}]";
+  };
+  EXPECT_TRUE(read_stored_lines(nested(kJsonNestingLimit - 2)).has_value());
+  EXPECT_TRUE(message_of(read_stored_lines(nested(kJsonNestingLimit - 1))).starts_with("recursion limit exceeded at line 1"));
+  EXPECT_EQ(message_of(read_stored_lines(R"([{"description":"a","quantity":"1","price":"1","tax_rate":"0","x":tru}])")),
+            "expected ident at line 1 column 70");
+}
+
 TEST(Writers, CompactTextInDeclarationOrder) {
   std::string out;
   serialize_customer(out, Customer{"", "id1", "N\"ame", "e@x", "line1\nline2"});
