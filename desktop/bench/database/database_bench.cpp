@@ -46,27 +46,33 @@ Connection open_prepared(const std::string& path) {
   return std::move(*connection);
 }
 
-// An issued invoice with room for every payment of the run.
-std::string seed_invoice(Connection& connection) {
+// Issued invoices with room for every payment of the run; a few payments each, as in real use (the balance
+// check sums an invoice's payments).
+constexpr int kSeedInvoices = 2000;
+
+std::vector<std::string> seed_invoices(Connection& connection) {
   must(connection
            .execute_batch("INSERT INTO customers(id,name,email,address) VALUES('c','C','','');"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
                           "INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,"
-                          "status,notes,lines,subtotal,tax,total) VALUES('inv','INV-00001','c','C','','2026-01-01',"
-                          "'2026-01-31','Issued','','[]',900000000000,0,900000000000);"
-                          "UPDATE sequence SET value=1;")
+                          "status,notes,lines,subtotal,tax,total) SELECT 'inv'||i,printf('INV-%05d',i),'c','C','',"
+                          "'2026-01-01','2026-01-31','Issued','','[]',900000000000,0,900000000000 FROM n;"
+                          "UPDATE sequence SET value=2000;")
            .has_value(),
-       "seed invoice");
-  return "inv";
+       "seed invoices");
+  std::vector<std::string> ids;
+  for (int i = 1; i <= kSeedInvoices; ++i) ids.push_back("inv" + std::to_string(i));
+  return ids;
 }
 
 double engine_payments_per_second(const std::string& path, int count) {
   Connection connection = open_prepared(path);
-  std::string invoice = seed_invoice(connection);
+  std::vector<std::string> invoices = seed_invoices(connection);
   std::vector<quillon::Mutation> requests;
   requests.reserve(count);
   for (int i = 0; i < count; ++i) {
-    requests.emplace_back(quillon::AddPayment{"bench-" + std::to_string(i), invoice, "1.25", "2026-01-02", "Cash",
-                                              "ref"});
+    requests.emplace_back(quillon::AddPayment{"bench-" + std::to_string(i), invoices[i % kSeedInvoices], "1.25",
+                                              "2026-01-02", "Cash", "ref"});
   }
   auto start = Clock::now();
   for (auto& request : requests) {
@@ -78,7 +84,7 @@ double engine_payments_per_second(const std::string& path, int count) {
 
 double baseline_payments_per_second(const std::string& path, int count) {
   Connection connection = open_prepared(path);
-  std::string invoice = seed_invoice(connection);
+  std::vector<std::string> invoices = seed_invoices(connection);
   sqlite3* db = connection.handle();
   sqlite3_stmt* begin = nullptr;
   sqlite3_stmt* insert = nullptr;
@@ -96,7 +102,7 @@ double baseline_payments_per_second(const std::string& path, int count) {
     must(sqlite3_step(begin) == SQLITE_DONE, "begin");
     sqlite3_reset(begin);
     sqlite3_bind_text(insert, 1, request_ids[i].c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, invoice.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, invoices[i % kSeedInvoices].c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_int64(insert, 3, 125);
     sqlite3_bind_text(insert, 4, "2026-01-02", -1, SQLITE_STATIC);
     sqlite3_bind_text(insert, 5, "Cash", -1, SQLITE_STATIC);
