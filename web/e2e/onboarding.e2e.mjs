@@ -61,7 +61,7 @@ test('signing out from onboarding returns to the sign-in screen with the sign-ou
 
 for (const theme of ['light', 'dark']) {
   test(`the loading screen (${theme}) stays until the first status answer`, async (t) => {
-    await t.useBridge({ delays: { 'account_action:status': 1500 } });
+    await t.useBridge({ delays: { 'account_action:status': 4000 } });
     await t.context.addInitScript((chosen) => localStorage.setItem('corvane-quillon-theme', chosen), theme);
     await t.page.goto(t.origin + '/');
     await t.page.getByText('Opening your Corvane workspace…').waitFor();
