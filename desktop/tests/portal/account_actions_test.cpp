@@ -1,6 +1,7 @@
 #include "access/account_actions.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include "access/business_actions.h"
 #include "access/local_password.h"
 #include "access/portal_client.h"
+#include "common/base64.h"
 #include "database/store.h"
 #include "database/workspace_database.h"
 #include "portal_fixture.h"
@@ -41,7 +43,7 @@ class AccountActionTest : public testing::PortalFixture {
   std::expected<AccountView, std::string> act(std::string_view action, const Json& input = Json::object()) {
     return run_account_action(access_, store_, action, input, services_);
   }
-  std::expected<AccountView, std::string> act(std::string_view action, std::string_view input) {
+  std::expected<AccountView, std::string> act(std::string_view action, const char* input) {
     return act(action, Json::parse(input));
   }
 
@@ -262,11 +264,11 @@ TEST_F(AccountActionTest, LogoutForgetsTheSessionButKeepsTheWorkspace) {
 }
 
 TEST_F(AccountActionTest, LogoutThatCannotRemoveTheSessionKeepsTheUser) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   login_ada();
-  std::filesystem::permissions(data_.path(), std::filesystem::perms(0500));
+  // Something that cannot be deleted stands where the session file belongs.
+  std::filesystem::remove(session_path());
+  std::filesystem::create_directories(session_path() / "inside");
   auto view = act("logout");
-  std::filesystem::permissions(data_.path(), std::filesystem::perms(0700));
   ASSERT_FALSE(view.has_value());
   EXPECT_EQ(view.error(), kCannotClearSession);
   EXPECT_TRUE(state().user.has_value());
@@ -479,13 +481,22 @@ TEST_F(AccountActionTest, OnboardingWithPoisonedStoreKeepsTheSettings) {
   EXPECT_TRUE(state().settings.onboarding_complete);
 }
 
+// The head of a 1x1 PNG: enough for the image check of the business record.
+std::string tiny_png_data_url() {
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
+  return "data:image/png;base64," + base64_encode(png);
+}
+
 TEST_F(AccountActionTest, CompanyDetailsUpdateTheRecordKeepingOtherKeys) {
   login_ada();
   ASSERT_TRUE(act("complete_onboarding", R"({"businessName":"Shop","businessType":"T"})").has_value());
+  const std::string image = tiny_png_data_url();
   {
     auto connection = store_.lock();
-    ASSERT_TRUE(connection->get().execute_batch(
-        R"(UPDATE workspace_records SET body='{"id":"business","kind":"business","name":"Shop","image":"data:image/png;base64,AAAA","note":"x"}' WHERE id='business')").has_value());
+    auto update = connection->get().prepare("UPDATE workspace_records SET body=?1 WHERE id='business'");
+    ASSERT_TRUE(update.has_value());
+    ASSERT_TRUE(update->bind(1, R"({"id":"business","kind":"business","name":"Shop","image":")" + image + R"(","note":"x"})").has_value());
+    ASSERT_TRUE(update->run().has_value());
   }
   auto view = act("update_company_details", R"({"businessName":"New Shop","ownerName":" Ada Lovelace ","businessType":"BAKERY","phone":"",
                                                "address":"2 High St"})");
@@ -493,7 +504,7 @@ TEST_F(AccountActionTest, CompanyDetailsUpdateTheRecordKeepingOtherKeys) {
   EXPECT_EQ(view->message, kCompanyDetailsSaved);
   EXPECT_EQ(view->country, "");
   EXPECT_EQ(view->user->name, "Ada Lovelace");
-  EXPECT_EQ(business_body(), Json::parse(R"({"id":"business","kind":"business","name":"New Shop","image":"data:image/png;base64,AAAA","note":"x",
+  EXPECT_EQ(business_body(), Json::parse(R"({"id":"business","kind":"business","name":"New Shop","image":")" + image + R"(","note":"x",
                                              "email":"ada@example.com","phone":"","address":"2 High St","business_type":"bakery"})"));
 
   // The session file is rewritten only when it exists.
