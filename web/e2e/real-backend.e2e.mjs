@@ -13,7 +13,9 @@ import { fileURLToPath } from 'node:url';
 import { startFakePortal } from './fake-portal.mjs';
 import { DIST, test } from './harness.mjs';
 
-export const BRIDGE = fileURLToPath(new URL('../../build/desktop/tools/bridge/quillon-bridge', import.meta.url));
+// QUILLON_BRIDGE names another build of the tool (for example one of a different build folder).
+export const BRIDGE =
+  process.env.QUILLON_BRIDGE || fileURLToPath(new URL('../../build/desktop/tools/bridge/quillon-bridge', import.meta.url));
 
 // Why these tests cannot run here, or '' when they can: the tool must be built and must already
 // serve account actions (it answers "not available yet" for services that have not joined it).
