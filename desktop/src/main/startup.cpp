@@ -3,7 +3,10 @@
 #include <system_error>
 #include <thread>
 
+#include "access/access_store.h"
+#include "access/remembered_session.h"
 #include "bridge.h"
+#include "platform_services.h"
 #include "database/store.h"
 #include "database/workspace_database.h"
 #include "update_commands.h"
@@ -16,9 +19,21 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
   std::error_code error;
   std::filesystem::create_directories(data_folder, error);
   if (error) return std::unexpected(error.message());
-  // The account state joins here (before the update flag) when its module lands.
+  auto services = options.services;
+  if (!services) {
+    auto made = program_platform_services();
+    if (!made) return std::unexpected(std::move(made.error()));
+    services = std::move(*made);
+  }
+  app->state().manage(services);
+
+  auto access = load_access_store(data_folder / kAccountSettingsFileName, *services->random,
+                                  remembered_session_restorer(*services->protector));
+  if (!access) return std::unexpected(std::move(access.error()));
+  app->state().manage(std::make_shared<AccessLock>(std::move(*access)));
+
   app->state().manage(std::make_shared<UpdateState>());
-  register_update_services(*app, make_http_client(), data_folder);
+  register_update_services(*app, services->http, data_folder);
 
   auto connection = Connection::open((data_folder / kDatabaseFileName).string());
   if (!connection) return std::unexpected(connection.error().message);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "shell_api.h"
 
@@ -15,12 +16,18 @@ namespace quillon {
 
 inline constexpr std::chrono::milliseconds kHandoverDelay{8000};
 
+inline constexpr std::string_view kAccountSettingsFileName = "account-settings.json";
+
+struct PlatformServices;
+
 struct StartupOptions {
   // How long the splash window stays before the main window takes over.
   std::chrono::milliseconds handover_delay = kHandoverDelay;
+  // The services account work uses; empty means the program's own (program_platform_services).
+  std::shared_ptr<PlatformServices> services;
 };
 
-// Creates data_folder (with its parents), registers AccessStore (from "account-settings.json"),
+// Creates data_folder (with its parents), registers the platform services, then AccessStore (from "account-settings.json"),
 // then UpdateState (cleared), then Store (the opened and prepared "quillon.sqlite3"), and starts
 // the detached hand-over thread. The first failure ends it with its message; nothing after that
 // step runs, so a damaged settings file leaves the database unopened.

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "access/access_store.h"
 #include "bridge.h"
 #include "database/store.h"
 #include "headless_shell.h"
+#include "platform_services.h"
 #include "startup.h"
 #include "temp_dir.h"
 
@@ -17,6 +19,13 @@ namespace {
 
 using testing::TempDir;
 using namespace std::chrono_literals;
+
+// Start-up as the program runs it, with the session key kept inside the test's folder.
+std::expected<void, std::string> start(HeadlessShell& shell, const TempDir& temp, const std::filesystem::path& folder) {
+  auto services = tool_platform_services("", temp / "keys");
+  if (!services) return std::unexpected(services.error());
+  return setup_app(shell.app(), folder, {.handover_delay = 0ms, .services = *services});
+}
 
 // Waits (bounded) for the hand-over thread to have shown the main window.
 bool main_window_shown(HeadlessApp& app) {
@@ -39,10 +48,14 @@ TEST(Startup, FirstRunCreatesTheFolderTheDatabaseAndTheSharedState) {
   TempDir temp;
   HeadlessShell shell;
   const auto folder = temp / "home" / "data" / "com.corvane.quillon";
-  ASSERT_EQ(setup_app(shell.app(), folder, {.handover_delay = 0ms}), (std::expected<void, std::string>{}));
+  ASSERT_EQ(start(shell, temp, folder), (std::expected<void, std::string>{}));
 
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "quillon.sqlite3"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "account-settings.json"));
+  auto access = shell.app()->state().get<AccessLock>();
+  ASSERT_NE(access, nullptr);
+  EXPECT_FALSE((*access->lock())->user.has_value());
   auto flag = shell.app()->state().get<UpdateState>();
   ASSERT_NE(flag, nullptr);
   EXPECT_FALSE(flag->in_progress.load());
@@ -56,7 +69,7 @@ TEST(Startup, ANewerDatabaseStopsStartUpWithoutRegisteringTheStore) {
   TempDir temp;
   set_user_version(temp / "quillon.sqlite3", 2);
   HeadlessShell shell;
-  auto started = setup_app(shell.app(), temp.path(), {.handover_delay = 0ms});
+  auto started = start(shell, temp, temp.path());
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error(), "This database requires a newer application.");
   EXPECT_EQ(shell.app()->state().get<Store>(), nullptr);
@@ -65,11 +78,23 @@ TEST(Startup, ANewerDatabaseStopsStartUpWithoutRegisteringTheStore) {
   EXPECT_TRUE(shell.app()->window_record("main")->actions().empty());
 }
 
+TEST(Startup, DamagedAccountSettingsStopStartUpBeforeTheDatabaseIsOpened) {
+  TempDir temp;
+  std::ofstream(temp / "account-settings.json") << "{\"config\": [";
+  HeadlessShell shell;
+  auto started = start(shell, temp, temp.path());
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error(), "Account settings are damaged. Restore the account settings file from backup.");
+  EXPECT_FALSE(std::filesystem::exists(temp / "quillon.sqlite3"));
+  EXPECT_EQ(shell.app()->state().get<AccessLock>(), nullptr);
+  EXPECT_EQ(shell.app()->state().get<UpdateState>(), nullptr);
+}
+
 TEST(Startup, ADataFolderThatCannotBeCreatedStopsFirst) {
   TempDir temp;
   std::ofstream(temp / "occupied") << "a file, not a folder";
   HeadlessShell shell;
-  auto started = setup_app(shell.app(), temp / "occupied" / "com.corvane.quillon", {.handover_delay = 0ms});
+  auto started = start(shell, temp, temp / "occupied" / "com.corvane.quillon");
   ASSERT_FALSE(started.has_value());
   EXPECT_FALSE(started.error().empty());
   EXPECT_EQ(shell.app()->state().get<UpdateState>(), nullptr);
