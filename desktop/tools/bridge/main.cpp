@@ -19,11 +19,13 @@
 //       (exit 0); so does the end of the process that started it.
 //
 // Start-up runs on DIR exactly as the program's start-up hook does; a failure prints
-// {"err":"<message>"} and exits 1. --ca-file trusts that certificate authority for the portal and
+// {"err":"<message>"} and exits 1. The remembered session's key is a private file in DIR/session-keys
+// (no Secret Service); the program keeps its key outside its data folder. --ca-file trusts that certificate authority for the portal and
 // update connections, so tests can use a fake portal on loopback; the program has no such switch.
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -34,6 +36,7 @@
 #include "common/random.h"
 #include "json_lines.h"
 #include "main/headless_shell.h"
+#include "main/platform_services.h"
 #include "main/startup.h"
 #include "serve.h"
 
@@ -150,8 +153,18 @@ int main(int argc, char** argv) {
     ca_pem.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  // The session key goes with the test's data rather than into the user's own configuration, so a
+  // run touches nothing of the user's and removing DIR removes everything it made.
+  const auto data = std::filesystem::absolute(options.data).lexically_normal();
+  const auto key_folder = data / "session-keys";
+  auto services = quillon::tool_platform_services(std::move(ca_pem), key_folder);
+  if (!services) {
+    std::cout << quillon::err_line(services.error()) << std::endl;
+    return 1;
+  }
+
   HeadlessShell shell;
-  if (auto started = quillon::setup_app(shell.app(), options.data); !started) {
+  if (auto started = quillon::setup_app(shell.app(), data, {.handover_delay = quillon::kHandoverDelay, .services = *services}); !started) {
     std::cout << quillon::err_line(started.error()) << std::endl;
     return 1;
   }
