@@ -15,11 +15,11 @@ namespace quillon {
 
 std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
                                            const std::filesystem::path& data_folder,
-                                           const StartupOptions& options) {
+                                           const StartupOptions& options,
+                                           std::shared_ptr<PlatformServices> services) {
   std::error_code error;
   std::filesystem::create_directories(data_folder, error);
   if (error) return std::unexpected(error.message());
-  auto services = options.services;
   if (!services) {
     auto made = program_platform_services();
     if (!made) return std::unexpected(std::move(made.error()));

@@ -23,17 +23,17 @@ struct PlatformServices;
 struct StartupOptions {
   // How long the splash window stays before the main window takes over.
   std::chrono::milliseconds handover_delay = kHandoverDelay;
-  // The services account work uses; empty means the program's own (program_platform_services).
-  std::shared_ptr<PlatformServices> services;
 };
 
-// Creates data_folder (with its parents), registers the platform services, then AccessStore (from "account-settings.json"),
+// Creates data_folder (with its parents), registers the platform services (empty `services`:
+// the program's own, program_platform_services), then AccessStore (from "account-settings.json"),
 // then UpdateState (cleared), then Store (the opened and prepared "quillon.sqlite3"), and starts
 // the detached hand-over thread. The first failure ends it with its message; nothing after that
 // step runs, so a damaged settings file leaves the database unopened.
 std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
                                            const std::filesystem::path& data_folder,
-                                           const StartupOptions& options = {});
+                                           const StartupOptions& options = {},
+                                           std::shared_ptr<PlatformServices> services = nullptr);
 
 // Body of the hand-over thread: after the delay, when the splash window still exists, hands the
 // screen to the main window. Reports nothing.

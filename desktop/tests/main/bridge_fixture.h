@@ -32,7 +32,7 @@ class StartedBridge {
   StartedBridge() {
     auto services = tool_platform_services("", temp_ / "keys");
     EXPECT_TRUE(services.has_value());
-    auto started = setup_app(shell_.app(), temp_ / "data", {.handover_delay = 0ms, .services = *services});
+    auto started = setup_app(shell_.app(), temp_ / "data", {.handover_delay = 0ms}, *services);
     EXPECT_TRUE(started.has_value()) << (started ? "" : started.error());
     // Let the hand-over finish so window records hold only what the test does.
     for (int i = 0; i < 1000 && !shell_.app()->window_record("splash")->closed(); ++i) std::this_thread::sleep_for(5ms);

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 std::expected<void, std::string> start(HeadlessShell& shell, const TempDir& temp, const std::filesystem::path& folder) {
   auto services = tool_platform_services("", temp / "keys");
   if (!services) return std::unexpected(services.error());
-  return setup_app(shell.app(), folder, {.handover_delay = 0ms, .services = *services});
+  return setup_app(shell.app(), folder, {.handover_delay = 0ms}, *services);
 }
 
 // Waits (bounded) for the hand-over thread to have shown the main window.

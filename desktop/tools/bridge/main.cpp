@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   }
 
   HeadlessShell shell;
-  if (auto started = quillon::setup_app(shell.app(), data, {.handover_delay = quillon::kHandoverDelay, .services = *services}); !started) {
+  if (auto started = quillon::setup_app(shell.app(), data, {}, *services); !started) {
     std::cout << quillon::err_line(started.error()) << std::endl;
     return 1;
   }
