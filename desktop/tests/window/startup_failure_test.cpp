@@ -38,6 +38,12 @@ TEST(StartupFailure, StopsWithTheMessageInADialogAndANonZeroStatus) {
   ASSERT_TRUE(display.ready());
 
   const std::vector<FailureCase> cases = {
+      {"damaged-settings",
+       [](const Home& home) {
+         fs::create_directories(home.data_folder());
+         std::ofstream(home.data_folder() / "account-settings.json") << "{\"config\": [";
+       },
+       "Account settings are damaged. Restore the account settings file from backup."},
       {"newer-database",
        [](const Home& home) {
          fs::create_directories(home.data_folder());

@@ -74,9 +74,13 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
   ASSERT_TRUE(driver_->switch_to_page("index.html"));
   ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
   EXPECT_EQ(driver_->execute("return window.__QUILLON__.desktop"), true);
+  EXPECT_EQ(driver_->invoke("get_snapshot"), (nlohmann::json{{"err", "Sign in to open this workspace."}}));
   EXPECT_EQ(driver_->invoke("Mutate", {{"mutation", nlohmann::json::object()}}),
             (nlohmann::json{{"err", "Command Mutate not found"}}));
   EXPECT_EQ(driver_->invoke("auth_window", {{"action", "Close"}}), (nlohmann::json{{"err", "Unknown window action."}}));
+  const nlohmann::json status = driver_->invoke("account_action", {{"action", "status"}, {"input", nlohmann::json::object()}});
+  EXPECT_TRUE(status.contains("ok") && status["ok"].contains("user") && status["ok"]["user"].is_null())
+      << status.dump();
 
   // The policy the page was served with, as the engine enforces it.
   const nlohmann::json policy = driver_->execute_async(R"(
@@ -94,6 +98,7 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
   EXPECT_EQ(driver_->execute("return window.injected === true"), false);
 
   // Start-up made both files in the data folder.
+  EXPECT_TRUE(fs::exists(home.data_folder() / "account-settings.json"));
   EXPECT_TRUE(fs::exists(home.data_folder() / "quillon.sqlite3"));
 
   // The hand-over: eight seconds after start-up the main window alone is shown, 1440x960.
