@@ -1,6 +1,7 @@
 // check_update and install_update through the command bridge of a started program (headless shell).
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "fake_https_server.h"
 #include "main/bridge.h"
 #include "main/headless_shell.h"
+#include "main/platform_services.h"
 #include "main/startup.h"
 #include "temp_dir.h"
 #include "test_signer.h"
@@ -56,7 +58,9 @@ class UpdateCommandsTest : public ::testing::Test {
     services->packaged = packaged_updater_settings();
     services->request_timeout = 3s;
     shell.app()->state().manage(services);
-    auto started = setup_app(shell.app(), dir / "data", {.handover_delay = 0ms});
+    auto platform = tool_platform_services("", dir / "keys");
+    EXPECT_TRUE(platform.has_value());
+    auto started = setup_app(shell.app(), dir / "data", {.handover_delay = 0ms}, *platform);
     EXPECT_TRUE(started.has_value()) << (started ? "" : started.error());
 
     Json release = {{"version", "1.2.0"},
@@ -117,6 +121,32 @@ TEST_F(UpdateCommandsTest, ARunningInstallationRefusesASecondOne) {
   in_progress().store(true);
   EXPECT_EQ(call("install_update", {{"version", "1.2.0"}}).error(), "An update is already in progress.");
   EXPECT_TRUE(in_progress().load());
+}
+
+TEST_F(UpdateCommandsTest, WritesAreRefusedWhileAnInstallationRunsAndAcceptedAgainAfterItFails) {
+  server.set_handler([](const RecordedRequest&) {
+    FakeReply reply = FakeReply::json(503, "{}");
+    reply.stall_before_head = 1500ms;  // the installation stays in its check meanwhile
+    return reply;
+  });
+  std::promise<CommandReply> answer;
+  shell.post("install_update", {{"version", "1.2.0"}}, Responder([&answer](CommandReply reply) { answer.set_value(std::move(reply)); }));
+  for (int i = 0; i < 500 && !in_progress().load(); ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(in_progress().load());
+
+  const Json customer = {{"mutation", {{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Brook Stores"}, {"email", ""}, {"address", ""}}}}}};
+  const Json item = {{"record", {{"kind", "item"}, {"name", "Pen"}, {"price", "10"}, {"tax", "0"}}}, {"convert", false}};
+  EXPECT_EQ(call("mutate", customer).error(), "Update installation is in progress. Please wait.");
+  EXPECT_EQ(call("workspace_save", item).error(), "Please wait for the update to finish.");
+  EXPECT_TRUE(call("get_snapshot", Json::object()).has_value());
+  EXPECT_TRUE(call("workspace_data", Json::object()).has_value());
+
+  auto finished = answer.get_future().get();
+  EXPECT_EQ(finished.error(), "Could not verify the available update.");
+  EXPECT_FALSE(in_progress().load());
+  auto saved = call("mutate", customer);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_TRUE(call("workspace_save", item).has_value());
 }
 
 }  // namespace
