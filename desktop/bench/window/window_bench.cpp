@@ -11,6 +11,7 @@
 
 #include "access/access_store.h"
 #include "access/local_password.h"
+#include "common/base64.h"
 #include "common/random.h"
 #include "window_harness.h"
 
@@ -30,7 +31,9 @@ bool write_local_account(const fs::path& data_folder) {
   if (!settings) return false;
   auto salt = new_password_salt(system_random());
   if (!salt) return false;
-  auto hash = hash_local_password(kPassword, *salt);
+  auto raw_salt = base64url_decode(*salt);
+  if (!raw_salt) return false;
+  auto hash = hash_local_password(kPassword, *raw_salt);
   if (!hash) return false;
   settings->business_name = "Bench Traders";
   settings->business_type = "retail";
