@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <thread>
 
 #include "access/business_actions.h"
@@ -321,13 +320,14 @@ class BrowserLauncher final : public UrlLauncher {
  public:
   std::expected<void, std::string> open(std::string_view url) override {
     const std::string text(url);
-    std::smatch port, state;
-    if (!std::regex_search(text, port, std::regex("127\\.0\\.0\\.1%3A([0-9]+)%2Fcallback")) ||
-        !std::regex_search(text, state, std::regex("[?&]state=([A-Za-z0-9_-]+)"))) {
-      return std::unexpected(std::string("unexpected address"));
-    }
-    const int callback_port = std::stoi(port[1]);
-    const std::string request = "GET /callback?state=" + state[1].str() + "&code=4%2F0Ab+c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string port_mark = "127.0.0.1%3A";
+    const auto port_at = text.find(port_mark);
+    const auto state_at = text.find("&state=");
+    if (port_at == std::string::npos || state_at == std::string::npos) return std::unexpected(std::string("unexpected address"));
+    const int callback_port = std::stoi(text.substr(port_at + port_mark.size()));
+    const auto state_end = text.find('&', state_at + 7);
+    const std::string state_value = text.substr(state_at + 7, state_end == std::string::npos ? std::string::npos : state_end - state_at - 7);
+    const std::string request = "GET /callback?state=" + state_value + "&code=4%2F0Ab+c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     browser_ = std::thread([this, callback_port, request] {
       int fd = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in addr{};
