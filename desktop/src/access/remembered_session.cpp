@@ -10,6 +10,7 @@
 #include "access/config.h"
 #include "common/json.h"
 #include "database/connection.h"
+#include "platform/files/atomic_file.h"
 #include "platform/session/session_protector.h"
 
 namespace quillon {
@@ -18,12 +19,6 @@ namespace {
 constexpr std::string_view kCreateTable = "CREATE TABLE IF NOT EXISTS session(id INTEGER PRIMARY KEY, body BLOB NOT NULL)";
 constexpr std::string_view kWriteRow = "INSERT OR REPLACE INTO session VALUES(1,?1)";
 constexpr std::string_view kReadRow = "SELECT body FROM session WHERE id=1";
-
-// The session file is made private before SQLite first opens it (SQLite would create it 0644).
-void create_private_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) ::close(fd);
-}
 
 bool portal_matches(std::string_view stored, std::string_view current) {
   return stored == current || (stored == kRetiredPortalUrl && current == kDefaultPortalUrl);

@@ -9,6 +9,7 @@
 #include "platform_services.h"
 #include "database/store.h"
 #include "database/workspace_database.h"
+#include "platform/files/atomic_file.h"
 #include "update_commands.h"
 
 namespace quillon {
@@ -17,9 +18,8 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
                                            const std::filesystem::path& data_folder,
                                            const StartupOptions& options,
                                            std::shared_ptr<PlatformServices> services) {
-  std::error_code error;
-  std::filesystem::create_directories(data_folder, error);
-  if (error) return std::unexpected(error.message());
+  // The folder holds the business records and the account state: private to the user.
+  if (auto made = create_private_folders(data_folder); !made) return std::unexpected(std::move(made.error()));
   if (!services) {
     auto made = program_platform_services();
     if (!made) return std::unexpected(std::move(made.error()));
@@ -35,6 +35,7 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
   app->state().manage(std::make_shared<UpdateState>());
   register_update_services(*app, services->http, data_folder);
 
+  create_private_file(data_folder / kDatabaseFileName);
   auto connection = Connection::open((data_folder / kDatabaseFileName).string());
   if (!connection) return std::unexpected(connection.error().message);
   if (auto opened = open_database(*connection); !opened) return opened;

@@ -53,6 +53,12 @@ TEST(Startup, FirstRunCreatesTheFolderTheDatabaseAndTheSharedState) {
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "quillon.sqlite3"));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "account-settings.json"));
+  // The records and the account state are the user's alone.
+  using std::filesystem::perms;
+  const auto mode = [](const std::filesystem::path& p) { return std::filesystem::status(p).permissions() & perms::mask; };
+  EXPECT_EQ(mode(folder), perms::owner_all);
+  EXPECT_EQ(mode(folder / "quillon.sqlite3"), perms::owner_read | perms::owner_write);
+  EXPECT_EQ(mode(folder / "account-settings.json"), perms::owner_read | perms::owner_write);
   auto access = shell.app()->state().get<AccessLock>();
   ASSERT_NE(access, nullptr);
   EXPECT_FALSE((*access->lock())->user.has_value());

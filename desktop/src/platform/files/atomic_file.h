@@ -35,6 +35,10 @@ std::expected<void, SaveFailure> save_file_atomically(const std::filesystem::pat
 // it is. Answers the system's error text when a part cannot be created or is not a folder.
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
 
+// Creates an empty file with mode 0600 when nothing stands at `path`; anything already there is left
+// alone. Databases are made private this way before SQLite first opens them (it would create 0644).
+void create_private_file(const std::filesystem::path& path);
+
 // Reads a whole regular file. Answers the system's error text (a folder answers "Is a directory").
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 

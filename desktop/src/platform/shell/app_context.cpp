@@ -1,5 +1,7 @@
 #include "app_context.h"
 
+#include "access/config.h"
+
 
 namespace quillon {
 
@@ -67,7 +69,7 @@ AppContext generate_context(const EmbeddedAssetSet& assets) {
        {"https://" + std::string(kPortalHost) +
         "/api/software/updates/invoicing/stable/{{target}}/{{arch}}/{{current_version}}"}},
       // The signing key in force is the one in the connection settings; the check replaces this.
-      {"pubkey", ""},
+      {"pubkey", std::string(kDefaultUpdatePublicKey)},
       {"requireSignedVersion", true},
       {"windows", {{"installMode", "passive"}}},
   };

@@ -21,8 +21,9 @@ inline constexpr std::string_view kPageScheme = "quillon";
 inline constexpr std::string_view kPageOrigin = "quillon://localhost";
 // Written by the front end into the splash page's style element; replaced per request by a nonce.
 inline constexpr std::string_view kStyleNoncePlaceholder = "__QUILLON_STYLE_NONCE__";
-// The maker's portal host: allowed in the pages' policy and the default update endpoint.
-inline constexpr std::string_view kPortalHost = "portal.corvane.com";
+// The maker's portal host (that of the default portal address): allowed in the pages' policy and
+// used by the default update endpoint.
+inline constexpr std::string_view kPortalHost = "portal.quillonapp.example";
 
 struct WindowConfig {
   std::string label;
