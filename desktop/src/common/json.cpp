@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/text.h"
+
 namespace quillon {
 
 // ---------------------------------------------------------------------------------------------
@@ -182,7 +184,7 @@ class JsonParserCore {
             if (*second < 0xDC00 || *second > 0xDFFF) return fail_at(r_.pos_, "lone leading surrogate in hex escape");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
           }
-          append_code_point(out, cp);
+          append_utf8(out, static_cast<char32_t>(cp));
           break;
         }
         default:
@@ -211,24 +213,6 @@ class JsonParserCore {
       return 4;
     }
     return 0;
-  }
-
-  static void append_code_point(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
 
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
