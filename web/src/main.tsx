@@ -3,7 +3,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { AccountProvider } from './account/AccountProvider';
-import { WorkspaceApp } from './workspace/WorkspaceApp';
+import { WorkspaceApp } from './workspace/shell/WorkspaceApp';
 import './styles/index.css';
 
 const root = document.getElementById('root');

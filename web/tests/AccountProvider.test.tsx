@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AccountProvider, STATUS_POLL_MS } from '../src/account/AccountProvider';
 import { PREVIEW_TEXT, useAccount } from '../src/account/context';
 import { accountView, deferred, installBridge, signedInUser } from './bridge';
+import type { AccountView } from '../src/lib/types';
 
 function Probe() {
   const { account, error, run } = useAccount();
@@ -28,8 +29,8 @@ afterEach(() => {
 
 describe('AccountProvider gate', () => {
   it('shows the loading screen until the first status answers, then the sign-in screen', async () => {
-    const status = deferred<unknown>();
-    const { calls } = installBridge((name) => (name === 'account_action' ? status.promise : null));
+    const status = deferred<AccountView>();
+    const { calls } = installBridge({ account_action: () => status.promise });
     render(<AccountProvider><Probe /></AccountProvider>);
     expect(screen.getByText('Opening your Corvane workspace…')).toBeTruthy();
     expect(calls).toEqual([{ name: 'account_action', args: { action: 'status', input: {} } }]);
@@ -38,7 +39,7 @@ describe('AccountProvider gate', () => {
   });
 
   it('opens the sign-in screen with the failure text when the first status fails', async () => {
-    installBridge(() => Promise.reject('Account service unavailable.'));
+    installBridge({ account_action: () => Promise.reject('Account service unavailable.') });
     render(<AccountProvider><Probe /></AccountProvider>);
     await flush();
     await flush();
@@ -48,7 +49,7 @@ describe('AccountProvider gate', () => {
 
   it('routes to onboarding and then to the workspace as the answers say', async () => {
     let view = accountView({ user: signedInUser, needsOnboarding: true, businessName: 'Ceylon Trading' });
-    installBridge((name) => (name === 'account_action' ? view : { currentVersion: '1.0.0', version: null }));
+    installBridge({ account_action: () => view, check_update: () => ({ currentVersion: '1.0.0', version: null }) });
     render(<AccountProvider><Probe /></AccountProvider>);
     await flush();
     expect(screen.getByRole('dialog')).toBeTruthy();
@@ -62,10 +63,12 @@ describe('AccountProvider gate', () => {
   });
 
   it('after a failed action shows its text and takes the status answer', async () => {
-    const { calls } = installBridge((name, args) => {
-      if (name === 'check_update') return { currentVersion: '1.0.0', version: null };
-      if (args.action === 'logout') return Promise.reject('Could not clear the remembered session.');
-      return accountView({ user: signedInUser, message: args.action === 'status' ? '' : 'x' });
+    const { calls } = installBridge({
+      check_update: () => ({ currentVersion: '1.0.0', version: null }),
+      account_action: ({ action }) =>
+        action === 'logout'
+          ? Promise.reject('Could not clear the remembered session.')
+          : accountView({ user: signedInUser, message: action === 'status' ? '' : 'x' }),
     });
     render(<AccountProvider><Probe /></AccountProvider>);
     await flush();
@@ -78,9 +81,10 @@ describe('AccountProvider gate', () => {
 
   it('shows the update notice for a newer release and dismisses it; offline accounts are not checked', async () => {
     let mode = 'online';
-    const { calls } = installBridge((name) =>
-      name === 'check_update' ? { currentVersion: '1.0.0', version: '1.2.0', notes: null } : accountView({ user: signedInUser, mode }),
-    );
+    const { calls } = installBridge({
+      check_update: () => ({ currentVersion: '1.0.0', version: '1.2.0', notes: null }),
+      account_action: () => accountView({ user: signedInUser, mode }),
+    });
     const { unmount } = render(<AccountProvider><Probe /></AccountProvider>);
     await flush();
     await flush();
@@ -102,9 +106,10 @@ describe('AccountProvider gate', () => {
     vi.useFakeTimers();
     (window as unknown as { __configs: Set<unknown> }).__configs = new Set();
     let pollView = accountView({ user: signedInUser, message: '' });
-    const { calls } = installBridge((name, args) => {
-      if (name === 'check_update') return { currentVersion: '1.0.0', version: null };
-      return args.action === 'status' && calls.length > 2 ? pollView : accountView({ user: signedInUser, message: 'Local workspace opened.' });
+    const { calls } = installBridge({
+      check_update: () => ({ currentVersion: '1.0.0', version: null }),
+      account_action: ({ action }) =>
+        action === 'status' && calls.length > 2 ? pollView : accountView({ user: signedInUser, message: 'Local workspace opened.' }),
     });
     render(<AccountProvider><Probe /></AccountProvider>);
     await flush();
@@ -132,16 +137,15 @@ describe('AccountProvider gate', () => {
 
   it('sends no poll while an action runs and polls again a minute after it ends', async () => {
     vi.useFakeTimers();
-    const logout = deferred<unknown>();
-    const { calls } = installBridge((name, args) => {
-      if (name === 'check_update') return { currentVersion: '1.0.0', version: null };
-      if (args.action === 'logout') return logout.promise;
-      return accountView({ user: signedInUser });
+    const logout = deferred<AccountView>();
+    const { calls } = installBridge({
+      check_update: () => ({ currentVersion: '1.0.0', version: null }),
+      account_action: ({ action }) => (action === 'logout' ? logout.promise : accountView({ user: signedInUser })),
     });
     render(<AccountProvider><Probe /></AccountProvider>);
     await flush();
     fireEvent.click(screen.getByText('logout'));
-    const statusCalls = () => calls.filter((c) => c.args.action === 'status').length;
+    const statusCalls = () => calls.filter((c) => c.name === 'account_action' && c.args.action === 'status').length;
     const before = statusCalls();
     await act(async () => {
       vi.advanceTimersByTime(3 * STATUS_POLL_MS);

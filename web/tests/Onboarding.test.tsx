@@ -3,8 +3,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { AccountContext, type AccountContextValue } from '../src/account/context';
 import { CompanyDetailsForm } from '../src/onboarding/CompanyDetailsForm';
 import { OnboardingCard } from '../src/onboarding/OnboardingCard';
-import { initialTypeChoice, typeToSend } from '../src/onboarding/businessType';
-import type { AccountView } from '../src/types';
+import { initialTypeChoice, typeToSend } from '../src/lib/businessKinds';
+import type { AccountView } from '../src/lib/types';
 import { accountView, installBridge, signedInUser } from './bridge';
 
 function withAccount(ui: React.ReactNode, account: AccountView, overrides: Partial<AccountContextValue> = {}) {
@@ -85,7 +85,7 @@ describe('OnboardingCard', () => {
   });
 
   it('switches the page theme and reports a failed window action', async () => {
-    installBridge((name) => (name === 'auth_window' ? Promise.reject('x') : null));
+    installBridge({ auth_window: () => Promise.reject('x') });
     withAccount(<OnboardingCard />, accountView({ user: signedInUser, needsOnboarding: true }));
     fireEvent.click(screen.getByRole('button', { name: 'Change appearance' }));
     expect(document.documentElement.getAttribute('data-theme')).toBe('dark');

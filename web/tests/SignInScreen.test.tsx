@@ -22,7 +22,7 @@ const submit = async () => {
 
 describe('SignInScreen', () => {
   it('sends login with exactly the form fields and rememberSession, then clears the password', async () => {
-    installBridge(() => null);
+    installBridge({ auth_window: () => null });
     const { run } = setup();
     // The e-mail field's own sanitising drops outer blanks; letter case is sent as typed.
     fireEvent.change(email(), { target: { value: 'Owner@Shop.lk' } });
@@ -60,7 +60,7 @@ describe('SignInScreen', () => {
   });
 
   it('offers the local password only when one exists, and sends local_login without remembering the session', async () => {
-    installBridge(() => null);
+    installBridge({ auth_window: () => null });
     const { run, unmount } = setup();
     expect(screen.queryByRole('button', { name: 'Use local password on this computer' })).toBeNull();
     unmount();
@@ -119,7 +119,7 @@ describe('SignInScreen', () => {
   });
 
   it('shows the account error before a window error, and the window error alone otherwise', async () => {
-    installBridge((name) => (name === 'auth_window' ? Promise.reject('no window') : null));
+    installBridge({ auth_window: () => Promise.reject('no window') });
     const { rerender, run, onPreview } = setup();
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Close window' }));
@@ -130,7 +130,7 @@ describe('SignInScreen', () => {
   });
 
   it('drags the window from the story panel and the bare toolbar only', async () => {
-    const { calls } = installBridge(() => null);
+    const { calls } = installBridge({ auth_window: () => null });
     const { container } = setup();
     const story = container.querySelector('.rl-story')!;
     fireEvent.mouseDown(story.querySelector('h1')!, { button: 0 });

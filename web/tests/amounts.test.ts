@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { computeTotals, parseScaled } from '../src/amounts';
-import { emptyLine } from '../src/ledger';
+import { computeTotals, parseScaled } from '../src/lib/amounts';
+import { emptyLine } from '../src/lib/ledger';
 
 const line = (quantity: string, price: string, tax_rate: string) => ({ description: 'x', quantity, price, tax_rate });
 

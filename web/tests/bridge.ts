@@ -1,15 +1,24 @@
-// A scripted bridge for component tests: records every call and answers from a handler.
+// A scripted bridge for component tests: records every call and answers from one handler per
+// command, typed by the page's command table, so a test cannot answer a command with the wrong
+// shape. A command without a handler is refused as the window shell refuses an unknown one.
 
 import { vi } from 'vitest';
-import type { AccountView } from '../src/types';
+import type { CommandAnswer, CommandArgs, CommandName } from '../src/lib/ipc';
+import type { AccountView } from '../src/lib/types';
 
-export type Call = { name: string; args: Record<string, unknown> };
+export type Call = { [N in CommandName]: { name: N; args: CommandArgs<N> } }[CommandName];
 
-export function installBridge(handler: (name: string, args: Record<string, unknown>) => unknown | Promise<unknown>) {
+export type BridgeAnswers = {
+  [N in CommandName]?: (args: CommandArgs<N>) => CommandAnswer<N> | Promise<CommandAnswer<N>>;
+};
+
+export function installBridge(answers: BridgeAnswers) {
   const calls: Call[] = [];
   const invoke = vi.fn(async (name: string, args: Record<string, unknown>) => {
-    calls.push({ name, args: JSON.parse(JSON.stringify(args)) });
-    return handler(name, args);
+    calls.push({ name, args: JSON.parse(JSON.stringify(args)) } as Call);
+    const answer = answers[name as CommandName] as ((args: unknown) => unknown) | undefined;
+    if (!answer) throw `Command ${name} not found`;
+    return answer(args);
   });
   window.__QUILLON__ = { desktop: true, invoke };
   return { calls, invoke };

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { csvContent, downloadCsv } from '../src/csv';
+import { csvContent, downloadCsv } from '../src/lib/csv';
 
 const bytes = (text: string) => Array.from(new TextEncoder().encode(text));
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayStatus, formatMoney, todayIso } from '../src/format';
+import { displayStatus, formatMoney, todayIso } from '../src/lib/format';
 
 const today = '2026-03-15';
 const row = (status: string, paid: number, total: number, due_on: string) => ({ status, paid, total, due_on });

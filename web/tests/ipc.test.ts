@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { errorText, invokeCommand, isDesktop } from '../src/ipc';
+import { errorText, invokeCommand, isDesktop } from '../src/lib/ipc';
 
 describe('isDesktop', () => {
   it('is read at each use, not cached', () => {
@@ -35,5 +35,22 @@ describe('invokeCommand', () => {
       promise = invokeCommand('get_snapshot');
     }).not.toThrow();
     await expect(promise).rejects.toBeInstanceOf(Error);
+  });
+});
+
+describe('the command table', () => {
+  it('makes a wrong argument or a wrong answer a type error', async () => {
+    window.__QUILLON__ = { desktop: true, invoke: vi.fn().mockResolvedValue(null) };
+    // @ts-expect-error mutate takes a mutation, not a record
+    await invokeCommand('mutate', { record: { id: '', kind: 'item', name: 'x' }, convert: false });
+    // @ts-expect-error the window knows four actions
+    await invokeCommand('auth_window', { action: 'fly' });
+    // @ts-expect-error a mutation's kind names one of the seven changes
+    await invokeCommand('mutate', { mutation: { kind: 'DeleteInvoice', id: 'a' } });
+    // @ts-expect-error workspace_save needs the record to save
+    await invokeCommand('workspace_save');
+    const snapshot = await invokeCommand('get_snapshot');
+    // @ts-expect-error a snapshot has no records list
+    void snapshot?.records;
   });
 });

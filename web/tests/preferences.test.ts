@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultPreferences, loadPreferences, savePreferences } from '../src/preferences';
+import { defaultPreferences, loadPreferences, savePreferences } from '../src/lib/preferences';
 
 const KEY = 'corvane-quillon-preferences';
 

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { businessModes, newWorkspaceRecord } from '../src/workspace/records';
-import { emptySnapshot } from '../src/ledger';
-import type { Snapshot, WorkspaceRecord } from '../src/types';
+import { businessModes } from '../src/lib/businessKinds';
+import { newWorkspaceRecord } from '../src/lib/records';
+import { emptySnapshot } from '../src/lib/ledger';
+import type { Snapshot, WorkspaceRecord } from '../src/lib/types';
 
 const today = '2026-04-02';
 const withCustomer: Snapshot = { ...emptySnapshot, customers: [{ id: 'c1', name: 'Ann', email: '', address: '' }, { id: 'c2', name: 'Bo', email: '', address: '' }] };

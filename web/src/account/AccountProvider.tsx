@@ -3,9 +3,10 @@
 // page; it learns only from its own calls and a one-minute status poll.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { errorText, invokeCommand, isDesktop } from '../ipc';
-import { readStored, STORAGE_KEYS, writeStored, applyTheme } from '../storage';
-import type { AccountActionName, AccountView, UpdateInfo } from '../types';
+import { errorText, invokeCommand, isDesktop } from '../lib/ipc';
+import { STORAGE_KEYS, writeStored } from '../lib/storage';
+import { applyTheme, storedTheme } from '../lib/window';
+import type { AccountActionName, AccountView } from '../lib/types';
 import { BrandMark } from '../components/BrandMark';
 import { OnboardingCard } from '../onboarding/OnboardingCard';
 import { AccountContext, PREVIEW_TEXT, previewAccount, type AccountContextValue } from './context';
@@ -33,14 +34,14 @@ export function AccountProvider({ children }: { children?: ReactNode }) {
     setBusy(true);
     setError('');
     try {
-      const view = await invokeCommand<AccountView>('account_action', { action, input });
+      const view = await invokeCommand('account_action', { action, input });
       rememberBusiness(view);
       setAccount(view);
       return true;
     } catch (reason) {
       setError(errorText(reason));
       try {
-        const view = await invokeCommand<AccountView>('account_action', { action: 'status', input: {} });
+        const view = await invokeCommand('account_action', { action: 'status', input: {} });
         rememberBusiness(view);
         setAccount(view);
       } catch {
@@ -59,7 +60,7 @@ export function AccountProvider({ children }: { children?: ReactNode }) {
     if (started.current) return;
     started.current = true;
     if (isDesktop()) void run('status', {});
-    applyTheme(readStored(STORAGE_KEYS.theme) || 'light');
+    applyTheme(storedTheme());
   }, [run]);
 
   const userId = account.user?.id ?? null;
@@ -68,7 +69,7 @@ export function AccountProvider({ children }: { children?: ReactNode }) {
     if (!isDesktop() || userId === null || busy) return;
     let active = true;
     const timer = window.setInterval(() => {
-      invokeCommand<AccountView>('account_action', { action: 'status', input: {} }).then(
+      invokeCommand('account_action', { action: 'status', input: {} }).then(
         (view) => {
           if (!active) return;
           rememberBusiness(view);
@@ -95,7 +96,7 @@ export function AccountProvider({ children }: { children?: ReactNode }) {
   useEffect(() => {
     if (!isDesktop() || userId === null || mode === 'offline') return;
     let active = true;
-    invokeCommand<UpdateInfo>('check_update').then(
+    invokeCommand('check_update').then(
       (info) => {
         if (active) setUpdateNoticeVersion(info?.version ?? null);
       },

@@ -2,7 +2,7 @@
 // action runner. Read through useAccount below AccountProvider only.
 
 import { createContext, useContext } from 'react';
-import type { AccountActionName, AccountView } from '../types';
+import type { AccountActionName, AccountView } from '../lib/types';
 
 export type RunAccountAction = (action: AccountActionName, input?: Record<string, unknown>) => Promise<boolean>;
 

@@ -2,7 +2,7 @@
 // without a referrer, so no other address can learn that the program is running.
 
 import { useState } from 'react';
-import type { User } from '../types';
+import type { User } from '../lib/types';
 import { initials } from './initials';
 
 const ACCOUNT_PICTURE = /^https:\/\/(?:[a-z0-9_-]+\.)+googleusercontent\.com\//i;

@@ -1,26 +1,44 @@
-// Minimise, maximise-or-restore and close for the frameless window. Sends nothing itself:
-// the owner sends the window action and shows its own failure text.
+// Minimise, maximise-or-restore and close for the frameless window, in the workspace's look or the
+// sign-in screen's. Sends nothing itself: the owner sends the window action (sendWindowAction)
+// and shows its own failure text.
 
 import { Minus, Square, X } from 'lucide-react';
-import type { WindowAction } from '../types';
+import type { WindowAction } from '../lib/types';
 
-export function WindowButtons({ onAction }: { onAction: (action: Exclude<WindowAction, 'drag'>) => void }) {
+const LOOKS = {
+  workspace: { group: 'workspace-window-buttons', close: undefined, icons: [14, 11, 14], titles: true },
+  signin: { group: 'rl-window-controls', close: 'rl-close', icons: [12, 10, 12], titles: false },
+} as const;
+
+type Props = {
+  onAction: (action: Exclude<WindowAction, 'drag'>) => void;
+  look?: keyof typeof LOOKS;
+};
+
+export function WindowButtons({ onAction, look = 'workspace' }: Props) {
+  const { group, close, icons, titles } = LOOKS[look];
   return (
-    <div className="workspace-window-buttons" role="group" aria-label="Window controls">
-      <button type="button" title="Minimize" aria-label="Minimize window" onClick={() => onAction('minimize')}>
-        <Minus size={14} />
-      </button>
-      <button type="button" title="Maximize or restore" aria-label="Maximize or restore window" onClick={() => onAction('maximize')}>
-        <Square size={11} />
+    <div className={group} role="group" aria-label="Window controls">
+      <button type="button" title={titles ? 'Minimize' : undefined} aria-label="Minimize window" onClick={() => onAction('minimize')}>
+        <Minus size={icons[0]} />
       </button>
       <button
         type="button"
-        title="Close (Alt+F4)"
+        title={titles ? 'Maximize or restore' : undefined}
+        aria-label="Maximize or restore window"
+        onClick={() => onAction('maximize')}
+      >
+        <Square size={icons[1]} />
+      </button>
+      <button
+        type="button"
+        className={close}
+        title={titles ? 'Close (Alt+F4)' : undefined}
         aria-label="Close window"
-        aria-keyshortcuts="Alt+F4"
+        aria-keyshortcuts={titles ? 'Alt+F4' : undefined}
         onClick={() => onAction('close')}
       >
-        <X size={14} />
+        <X size={icons[2]} />
       </button>
     </div>
   );

@@ -3,7 +3,9 @@
 
 import { useState, type FormEvent } from 'react';
 import { useAccount } from '../account/context';
-import { businessTypes, initialTypeChoice, OTHER, typeToSend } from './businessType';
+import { OTHER } from '../lib/businessKinds';
+import { FIELD_LIMITS } from '../lib/fieldLimits';
+import { BusinessTypeOptions, companyInput, useCompanyFields } from './companyFields';
 
 type Props = {
   onSaved: (businessName: string) => Promise<void> | void;
@@ -13,33 +15,21 @@ type Props = {
 export function CompanyDetailsForm({ onSaved, navigate }: Props) {
   const { account, busy, error, run } = useAccount();
   const user = account.user;
-  const [businessName, setBusinessName] = useState(() => account.businessName || '');
-  const [ownerName, setOwnerName] = useState(() => user?.name || '');
-  const [phone, setPhone] = useState(() => account.phone || '');
-  const [country, setCountry] = useState(() => account.country || 'Sri Lanka');
-  const [typeChoice, setTypeChoice] = useState(() => initialTypeChoice(account.businessType));
-  const [address, setAddress] = useState(() => account.address || '');
+  const [fields, setField] = useCompanyFields(account);
+  const { businessName, ownerName, phone, country, typeChoice, address } = fields;
   const [companySaved, setCompanySaved] = useState(false);
 
   const canSubmit = businessName.trim() !== '' && ownerName.trim() !== '' && typeChoice.chosen !== '' && !busy;
 
   async function submitCompanyDetails(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
-    const type = typeToSend(typeChoice);
-    if (!type) return;
+    const input = companyInput(fields);
+    if (!input.businessType) return;
     setCompanySaved(false);
-    const name = businessName.trim();
-    const saved = await run('update_company_details', {
-      businessName: name,
-      ownerName: ownerName.trim(),
-      phone: phone.trim(),
-      country: country.trim(),
-      businessType: type,
-      address: address.trim(),
-    });
+    const saved = await run('update_company_details', input);
     if (!saved) return;
     try {
-      await onSaved(name);
+      await onSaved(input.businessName);
       setCompanySaved(true);
     } catch {
       // The host reports its own failure; no confirmation is shown.
@@ -56,11 +46,11 @@ export function CompanyDetailsForm({ onSaved, navigate }: Props) {
         <div className="company-fields">
           <label>
             Business / institute *
-            <input type="text" required maxLength={120} value={businessName} onChange={(event) => setBusinessName(event.target.value)} />
+            <input type="text" required maxLength={FIELD_LIMITS.businessName} value={businessName} onChange={(event) => setField('businessName', event.target.value)} />
           </label>
           <label>
             Full name *
-            <input type="text" required maxLength={120} value={ownerName} onChange={(event) => setOwnerName(event.target.value)} />
+            <input type="text" required maxLength={FIELD_LIMITS.personName} value={ownerName} onChange={(event) => setField('ownerName', event.target.value)} />
           </label>
           <label>
             Registered email
@@ -69,22 +59,16 @@ export function CompanyDetailsForm({ onSaved, navigate }: Props) {
           </label>
           <label>
             Contact number
-            <input type="tel" maxLength={30} value={phone} onChange={(event) => setPhone(event.target.value)} />
+            <input type="tel" maxLength={FIELD_LIMITS.phone} value={phone} onChange={(event) => setField('phone', event.target.value)} />
           </label>
           <label>
             Country
-            <input type="text" maxLength={80} value={country} onChange={(event) => setCountry(event.target.value)} />
+            <input type="text" maxLength={FIELD_LIMITS.country} value={country} onChange={(event) => setField('country', event.target.value)} />
           </label>
           <label>
             Business type *
-            <select required value={typeChoice.chosen} onChange={(event) => setTypeChoice({ ...typeChoice, chosen: event.target.value })}>
-              <option value="">Select business type</option>
-              {businessTypes.map((type) => (
-                <option key={type} value={type}>
-                  {type}
-                </option>
-              ))}
-              <option value={OTHER}>Other — optional custom type</option>
+            <select required value={typeChoice.chosen} onChange={(event) => setField('typeChoice', { ...typeChoice, chosen: event.target.value })}>
+              <BusinessTypeOptions />
             </select>
           </label>
           {typeChoice.chosen === OTHER && (
@@ -92,10 +76,10 @@ export function CompanyDetailsForm({ onSaved, navigate }: Props) {
               Enter business type
               <input
                 type="text"
-                maxLength={80}
+                maxLength={FIELD_LIMITS.customBusinessType}
                 placeholder="Enter a custom type, or leave as Other"
                 value={typeChoice.custom}
-                onChange={(event) => setTypeChoice({ ...typeChoice, custom: event.target.value })}
+                onChange={(event) => setField('typeChoice', { ...typeChoice, custom: event.target.value })}
               />
             </label>
           )}
@@ -103,10 +87,10 @@ export function CompanyDetailsForm({ onSaved, navigate }: Props) {
             Full address
             <textarea
               rows={3}
-              maxLength={1000}
+              maxLength={FIELD_LIMITS.address}
               placeholder="Enter the company address"
               value={address}
-              onChange={(event) => setAddress(event.target.value)}
+              onChange={(event) => setField('address', event.target.value)}
             />
           </label>
         </div>

@@ -7,12 +7,13 @@ import { useAccount } from '../account/context';
 import { AccountAvatar } from '../components/AccountAvatar';
 import { BrandMark } from '../components/BrandMark';
 import { WindowButtons } from '../components/WindowButtons';
-import { invokeCommand, isDesktop } from '../ipc';
-import { applyTheme, readStored, STORAGE_KEYS, writeStored, type Theme } from '../storage';
-import type { WindowAction } from '../types';
-import { businessTypes, initialTypeChoice, OTHER, typeToSend } from './businessType';
-
-export const WINDOW_ACTION_ERROR = 'Could not complete the window action.';
+import { OTHER } from '../lib/businessKinds';
+import { FIELD_LIMITS } from '../lib/fieldLimits';
+import { isDesktop } from '../lib/ipc';
+import { STORAGE_KEYS, writeStored } from '../lib/storage';
+import type { WindowAction } from '../lib/types';
+import { keepTheme, pressStartsDrag, sendWindowAction, storedTheme, type Theme } from '../lib/window';
+import { BusinessTypeOptions, companyInput, useCompanyFields } from './companyFields';
 
 function Required() {
   return <span className="onboarding-required">*</span>;
@@ -22,47 +23,36 @@ export function OnboardingCard() {
   const { account, busy, error, run } = useAccount();
   const desktop = isDesktop();
   const user = account.user;
-  const [businessName, setBusinessName] = useState(() => account.businessName || '');
-  const [ownerName, setOwnerName] = useState(() => user?.name || '');
-  const [phone, setPhone] = useState(() => account.phone || '');
-  const [country, setCountry] = useState(() => account.country || 'Sri Lanka');
-  const [typeChoice, setTypeChoice] = useState(() => initialTypeChoice(account.businessType));
-  const [address, setAddress] = useState(() => account.address || '');
-  const [theme, setTheme] = useState<Theme>(() => (readStored(STORAGE_KEYS.theme) === 'dark' ? 'dark' : 'light'));
+  const [fields, setField] = useCompanyFields(account);
+  const { businessName, ownerName, phone, country, typeChoice, address } = fields;
+  const [theme, setTheme] = useState<Theme>(() => storedTheme());
   const [windowError, setWindowError] = useState('');
 
-  const typeText = typeToSend(typeChoice);
   const canSubmit = businessName.trim() !== '' && typeChoice.chosen !== '' && !busy;
 
   function windowAction(action: WindowAction) {
-    invokeCommand('auth_window', { action }).catch(() => setWindowError(WINDOW_ACTION_ERROR));
+    sendWindowAction(action, setWindowError);
   }
 
   function topBarPress(event: MouseEvent<HTMLDivElement>) {
-    if (!desktop || event.button !== 0) return;
-    if (event.target instanceof Element && event.target.closest('button')) return;
-    windowAction('drag');
+    if (desktop && pressStartsDrag(event)) windowAction('drag');
   }
 
   function toggleOnboardingTheme() {
     const next: Theme = theme === 'light' ? 'dark' : 'light';
     setTheme(next);
-    writeStored(STORAGE_KEYS.theme, next);
-    applyTheme(next);
+    keepTheme(next);
   }
 
   function submitOnboarding(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
-    const name = businessName.trim();
-    if (!name || !typeText || busy) return;
-    writeStored(STORAGE_KEYS.business, name);
+    const input = companyInput(fields);
+    if (!input.businessName || !input.businessType || busy) return;
+    writeStored(STORAGE_KEYS.business, input.businessName);
     void run('complete_onboarding', {
-      businessName: name,
-      ownerName: ownerName.trim() || user?.name || '',
-      phone: phone.trim(),
-      country: country.trim() || 'Sri Lanka',
-      businessType: typeText,
-      address: address.trim(),
+      ...input,
+      ownerName: input.ownerName || user?.name || '',
+      country: input.country || 'Sri Lanka',
     });
   }
 
@@ -105,11 +95,11 @@ export function OnboardingCard() {
               id="onboarding-business"
               type="text"
               required
-              maxLength={240}
+              maxLength={FIELD_LIMITS.onboardingBusinessName}
               disabled={busy}
               placeholder="e.g. Ceylon Trading, Apex Motors, Spark Retail"
               value={businessName}
-              onChange={(event) => setBusinessName(event.target.value)}
+              onChange={(event) => setField('businessName', event.target.value)}
             />
             <p className="onboarding-field-hint">This name will appear on all your invoices, receipts, and quotations.</p>
           </div>
@@ -121,11 +111,11 @@ export function OnboardingCard() {
               id="onboarding-owner"
               type="text"
               required
-              maxLength={120}
+              maxLength={FIELD_LIMITS.personName}
               disabled={busy}
               placeholder="e.g. Maren Ostwick"
               value={ownerName}
-              onChange={(event) => setOwnerName(event.target.value)}
+              onChange={(event) => setField('ownerName', event.target.value)}
             />
           </div>
           <div className="onboarding-field">
@@ -138,11 +128,11 @@ export function OnboardingCard() {
               <input
                 id="onboarding-phone"
                 type="tel"
-                maxLength={30}
+                maxLength={FIELD_LIMITS.phone}
                 disabled={busy}
                 placeholder="Not provided"
                 value={phone}
-                onChange={(event) => setPhone(event.target.value)}
+                onChange={(event) => setField('phone', event.target.value)}
               />
             </div>
             <div className="onboarding-field">
@@ -150,11 +140,11 @@ export function OnboardingCard() {
               <input
                 id="onboarding-country"
                 type="text"
-                maxLength={80}
+                maxLength={FIELD_LIMITS.country}
                 disabled={busy}
                 placeholder="Sri Lanka"
                 value={country}
-                onChange={(event) => setCountry(event.target.value)}
+                onChange={(event) => setField('country', event.target.value)}
               />
             </div>
           </div>
@@ -166,15 +156,9 @@ export function OnboardingCard() {
                 required
                 disabled={busy}
                 value={typeChoice.chosen}
-                onChange={(event) => setTypeChoice({ ...typeChoice, chosen: event.target.value })}
+                onChange={(event) => setField('typeChoice', { ...typeChoice, chosen: event.target.value })}
               >
-                <option value="">Select business type</option>
-                {businessTypes.map((type) => (
-                  <option key={type} value={type}>
-                    {type}
-                  </option>
-                ))}
-                <option value={OTHER}>Other — optional custom type</option>
+                <BusinessTypeOptions />
               </select>
               {typeChoice.chosen === OTHER && (
                 <>
@@ -182,11 +166,11 @@ export function OnboardingCard() {
                   <input
                     id="onboarding-custom-type"
                     type="text"
-                    maxLength={80}
+                    maxLength={FIELD_LIMITS.customBusinessType}
                     disabled={busy}
                     placeholder="Enter a custom type, or leave as Other"
                     value={typeChoice.custom}
-                    onChange={(event) => setTypeChoice({ ...typeChoice, custom: event.target.value })}
+                    onChange={(event) => setField('typeChoice', { ...typeChoice, custom: event.target.value })}
                   />
                 </>
               )}
@@ -196,11 +180,11 @@ export function OnboardingCard() {
               <textarea
                 id="onboarding-address"
                 rows={2}
-                maxLength={1000}
+                maxLength={FIELD_LIMITS.address}
                 disabled={busy}
                 placeholder="Address not provided"
                 value={address}
-                onChange={(event) => setAddress(event.target.value)}
+                onChange={(event) => setField('address', event.target.value)}
               />
             </div>
           </div>

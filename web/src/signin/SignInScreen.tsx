@@ -1,13 +1,15 @@
 // The sign-in screen: portal sign-in, portal sign-up, the offline local password and Google.
 // It never navigates: the gate replaces it once an action answers with a signed-in user.
 
-import { ArrowUpRight, Check, FileText, Minus, Moon, ShieldCheck, Sparkles, Square, Sun, X } from 'lucide-react';
+import { ArrowUpRight, Check, FileText, Moon, ShieldCheck, Sparkles, Sun } from 'lucide-react';
 import { useState, type FormEvent, type MouseEvent, type ReactNode } from 'react';
-import { invokeCommand, isDesktop } from '../ipc';
-import { readStored, removeStored, STORAGE_KEYS, writeStored, applyTheme, type Theme } from '../storage';
+import { WindowButtons } from '../components/WindowButtons';
+import { FIELD_LIMITS } from '../lib/fieldLimits';
+import { isDesktop } from '../lib/ipc';
+import { readStored, removeStored, STORAGE_KEYS, writeStored } from '../lib/storage';
 import type { RunAccountAction } from '../account/context';
-import type { WindowAction } from '../types';
-import { pressStartsDrag } from '../windowDrag';
+import type { WindowAction } from '../lib/types';
+import { keepTheme, pressStartsDrag, sendWindowAction, storedTheme, type Theme } from '../lib/window';
 
 export const SIGN_IN_WINDOW_ERROR = 'The window action could not be completed.';
 export const BUSY_TEXT = 'Connecting… For Google, complete sign-in in your browser. This may take up to two minutes.';
@@ -80,11 +82,6 @@ const WEEK: [string, string][] = [
   ['S', '22'],
 ];
 
-function initialTheme(): Theme {
-  const stored = readStored(STORAGE_KEYS.theme) || readStored(STORAGE_KEYS.loginTheme);
-  return stored === 'dark' ? 'dark' : 'light';
-}
-
 export function SignInScreen({ busy, error, message, run, googleMark, onPreview, localPasswordAvailable }: Props) {
   const desktop = isDesktop();
   const [signUpMode, setSignUpMode] = useState(false);
@@ -93,14 +90,14 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
   const [password, setPassword] = useState('');
   const [email, setEmail] = useState(() => readStored(STORAGE_KEYS.rememberEmail));
   const [rememberEmail, setRememberEmail] = useState(() => readStored(STORAGE_KEYS.rememberEmail) !== '');
-  const [loginTheme, setLoginTheme] = useState<Theme>(initialTheme);
+  const [loginTheme, setLoginTheme] = useState<Theme>(() => storedTheme(STORAGE_KEYS.loginTheme));
   const [windowError, setWindowError] = useState('');
 
   const mode: Mode = localPasswordMode ? 'local' : signUpMode ? 'signup' : 'signin';
   const texts = TEXTS[mode];
 
   function signInWindowAction(action: WindowAction) {
-    invokeCommand('auth_window', { action }).catch(() => setWindowError(SIGN_IN_WINDOW_ERROR));
+    sendWindowAction(action, setWindowError, SIGN_IN_WINDOW_ERROR);
   }
 
   function storyPress(event: MouseEvent<HTMLElement>) {
@@ -114,8 +111,7 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
   function chooseLoginTheme(theme: Theme) {
     setLoginTheme(theme);
     writeStored(STORAGE_KEYS.loginTheme, theme);
-    writeStored(STORAGE_KEYS.theme, theme);
-    applyTheme(theme);
+    keepTheme(theme);
   }
 
   function switchAccessMode(signUp: boolean) {
@@ -255,19 +251,7 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                 <Moon size={12} /> Dark
               </button>
             </div>
-            {desktop && (
-              <div className="rl-window-controls">
-                <button type="button" aria-label="Minimize window" onClick={() => signInWindowAction('minimize')}>
-                  <Minus size={12} />
-                </button>
-                <button type="button" aria-label="Maximize or restore window" onClick={() => signInWindowAction('maximize')}>
-                  <Square size={10} />
-                </button>
-                <button type="button" className="rl-close" aria-label="Close window" onClick={() => signInWindowAction('close')}>
-                  <X size={12} />
-                </button>
-              </div>
-            )}
+            {desktop && <WindowButtons look="signin" onAction={signInWindowAction} />}
           </div>
         </div>
 
@@ -311,7 +295,7 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                 <div className="rl-signup-fields">
                   <label>
                     Full name
-                    <input name="name" type="text" required maxLength={120} autoComplete="name" placeholder="Your full name" />
+                    <input name="name" type="text" required maxLength={FIELD_LIMITS.personName} autoComplete="name" placeholder="Your full name" />
                   </label>
                   <label>
                     Business name
@@ -319,7 +303,7 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                       name="businessName"
                       type="text"
                       required
-                      maxLength={120}
+                      maxLength={FIELD_LIMITS.businessName}
                       autoComplete="organization"
                       placeholder="Your business name"
                     />
@@ -332,7 +316,7 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                   name="email"
                   type="email"
                   required
-                  maxLength={254}
+                  maxLength={FIELD_LIMITS.email}
                   autoComplete="email"
                   placeholder="you@yourbusiness.lk"
                   value={email}
@@ -356,7 +340,7 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                   type={showPassword ? 'text' : 'password'}
                   required
                   minLength={texts.minLength}
-                  maxLength={256}
+                  maxLength={FIELD_LIMITS.password}
                   autoComplete={texts.autoComplete}
                   placeholder={texts.placeholder}
                   value={password}
@@ -367,11 +351,11 @@ export function SignInScreen({ busy, error, message, run, googleMark, onPreview,
                 <div className="rl-signup-fields">
                   <label>
                     Phone (optional)
-                    <input name="phone" type="tel" maxLength={30} autoComplete="tel" placeholder="+94 …" />
+                    <input name="phone" type="tel" maxLength={FIELD_LIMITS.phone} autoComplete="tel" placeholder="+94 …" />
                   </label>
                   <label>
                     Country
-                    <input name="country" type="text" maxLength={80} autoComplete="country-name" defaultValue="Sri Lanka" />
+                    <input name="country" type="text" maxLength={FIELD_LIMITS.country} autoComplete="country-name" defaultValue="Sri Lanka" />
                   </label>
                 </div>
               )}

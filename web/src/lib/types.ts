@@ -55,6 +55,44 @@ export type ExpenseRow = {
   reason: string;
 };
 
+// What a new or edited invoice sends; an empty id makes a new draft.
+export type InvoiceInput = {
+  id: string;
+  customer_id: string;
+  issued_on: string;
+  due_on: string;
+  notes: string;
+  lines: Line[];
+};
+
+export type PaymentMethod = 'Cash' | 'Bank transfer' | 'Card' | 'Other';
+
+// One ledger change, told apart by its kind. Every value is text, as the store reads it.
+export type Mutation =
+  | { kind: 'SaveCustomer'; customer: Customer }
+  | { kind: 'SaveInvoice'; invoice: InvoiceInput }
+  | { kind: 'IssueInvoice'; id: string }
+  | { kind: 'CancelInvoice'; id: string; reason: string }
+  | {
+      kind: 'AddPayment';
+      request_id: string;
+      invoice_id: string;
+      amount: string;
+      paid_on: string;
+      method: PaymentMethod;
+      reference: string;
+    }
+  | {
+      kind: 'AddExpense';
+      request_id: string;
+      description: string;
+      category: string;
+      amount: string;
+      paid_on: string;
+      method: PaymentMethod;
+    }
+  | { kind: 'ReverseExpense'; id: string; reason: string };
+
 export type Snapshot = {
   customers: Customer[];
   invoices: InvoiceRow[];
@@ -105,16 +143,6 @@ export type WorkspaceRecord = {
   name: string;
   [key: string]: unknown;
 };
-
-export type CommandName =
-  | 'get_snapshot'
-  | 'workspace_data'
-  | 'workspace_save'
-  | 'mutate'
-  | 'account_action'
-  | 'check_update'
-  | 'install_update'
-  | 'auth_window';
 
 export type AccountActionName =
   | 'login'

@@ -1,22 +1,14 @@
-// The format of the generic workspace records that the page writes: keys, defaults of a new record,
-// and the business modes that set the defaults of new catalogue items.
+// The format of the generic workspace records that the page writes: keys and defaults of a new
+// record; the business mode of the business profile sets the defaults of new catalogue items.
 
-import { todayIso } from '../format';
-import { emptyLine } from '../ledger';
-import type { Snapshot, WorkspaceRecord } from '../types';
+import { businessModes } from './businessKinds';
+
+export { businessModes };
+import { todayIso } from './format';
+import { emptyLine } from './ledger';
+import type { Snapshot, WorkspaceRecord } from './types';
 
 export type RecordKind = 'business' | 'item' | 'supplier' | 'quote' | 'bill' | 'recurring' | 'credit_note';
-
-export type BusinessMode = { name: string; item_type: 'Product' | 'Service'; unit: string };
-
-export const businessModes: readonly BusinessMode[] = Object.freeze([
-  { name: 'Service', item_type: 'Service', unit: 'Hour' },
-  { name: 'Retail', item_type: 'Product', unit: 'Each' },
-  { name: 'Restaurant', item_type: 'Product', unit: 'Portion' },
-  { name: 'Salon', item_type: 'Service', unit: 'Session' },
-  { name: 'Pharmacy', item_type: 'Product', unit: 'Pack' },
-  { name: 'Wholesale', item_type: 'Product', unit: 'Case' },
-]);
 
 export function itemDefaults(records: WorkspaceRecord[]): { item_type: string; unit: string } {
   const business = records.find((record) => record.kind === 'business');

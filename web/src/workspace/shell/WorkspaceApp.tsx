@@ -17,17 +17,17 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useState, type MouseEvent } from 'react';
-import { useAccount } from '../account/context';
-import { AccountAvatar } from '../components/AccountAvatar';
-import { BrandMark } from '../components/BrandMark';
-import { WindowButtons } from '../components/WindowButtons';
-import { WorkspaceErrorBoundary } from '../components/WorkspaceErrorBoundary';
-import { WorkspaceToast } from '../components/WorkspaceToast';
-import { initials } from '../components/initials';
-import { invokeCommand, isDesktop } from '../ipc';
-import { applyTheme, readStored, STORAGE_KEYS, writeStored, type Theme } from '../storage';
-import type { WindowAction } from '../types';
-import { pressStartsDrag } from '../windowDrag';
+import { useAccount } from '../../account/context';
+import { AccountAvatar } from '../../components/AccountAvatar';
+import { BrandMark } from '../../components/BrandMark';
+import { WindowButtons } from '../../components/WindowButtons';
+import { WorkspaceErrorBoundary } from '../../components/WorkspaceErrorBoundary';
+import { WorkspaceToast } from '../../components/WorkspaceToast';
+import { initials } from '../../components/initials';
+import { isDesktop } from '../../lib/ipc';
+import { readStored, STORAGE_KEYS } from '../../lib/storage';
+import type { WindowAction } from '../../lib/types';
+import { keepTheme, pressStartsDrag, sendWindowAction, storedTheme, type Theme } from '../../lib/window';
 
 type NavPage = { page: string; icon: LucideIcon; group?: string };
 
@@ -48,13 +48,11 @@ export const navPages: readonly NavPage[] = [
   { page: 'Settings', icon: Settings, group: 'MANAGE' },
 ];
 
-export const WINDOW_ACTION_ERROR = 'Could not complete the window action.';
-
 export function WorkspaceApp() {
   const { account, run, error } = useAccount();
   const desktop = isDesktop();
   const [currentPage, setCurrentPage] = useState('Overview');
-  const [theme, setTheme] = useState<Theme>(() => (readStored(STORAGE_KEYS.theme) === 'dark' ? 'dark' : 'light'));
+  const [theme, setTheme] = useState<Theme>(() => storedTheme());
   const [errorNotice, setErrorNotice] = useState('');
   const [recoveryCount, setRecoveryCount] = useState(0);
   const [showAccountError, setShowAccountError] = useState(false);
@@ -63,12 +61,11 @@ export function WorkspaceApp() {
 
   function chooseTheme(next: Theme) {
     setTheme(next);
-    writeStored(STORAGE_KEYS.theme, next);
-    applyTheme(next);
+    keepTheme(next);
   }
 
   function windowAction(action: WindowAction) {
-    invokeCommand('auth_window', { action }).catch(() => setErrorNotice(WINDOW_ACTION_ERROR));
+    sendWindowAction(action, setErrorNotice);
   }
 
   function headerPress(event: MouseEvent<HTMLDivElement>) {

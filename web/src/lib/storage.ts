@@ -33,9 +33,3 @@ export function removeStored(key: string): void {
     // See writeStored.
   }
 }
-
-export type Theme = 'light' | 'dark';
-
-export function applyTheme(theme: string): void {
-  document.documentElement.setAttribute('data-theme', theme === 'dark' ? 'dark' : 'light');
-}
