@@ -40,9 +40,3 @@ export async function launchBrowser() {
     },
   };
 }
-
-// One browser for a whole test run; each test takes its own isolated context (own storage).
-// The browser itself runs on a new empty profile folder that Playwright creates and removes.
-export async function launchSharedBrowser() {
-  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: false, args: CHROMIUM_ARGS });
-}

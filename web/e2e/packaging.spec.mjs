@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { DIST, test } from './harness.mjs';
+import { DIST, test } from './fixtures.mjs';
 
 function listFiles(dir) {
   return readdirSync(dir).flatMap((name) => {
@@ -102,23 +102,23 @@ test('index.html has its head in order, names only the hashed assets, and no inl
   assert.doesNotMatch(html, /<style/, 'no inline style');
 });
 
-test('the page loads under the content-security policy without a console error', async (t) => {
-  const response = await t.page.goto(t.origin + '/');
+test('the page loads under the content-security policy without a console error', async ({ page, preview }) => {
+  const response = await page.goto(preview.origin + '/');
   assert.match(response.headers()['content-security-policy'], /script-src 'self'; style-src/);
-  await t.page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+  await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
   // The style sheet and the wordmark mask loaded: the heading carries the sheet's size.
-  assert.equal(await t.page.locator('.rl-form-wrap h2').evaluate((el) => getComputedStyle(el).fontSize), '28px');
+  assert.equal(await page.locator('.rl-form-wrap h2').evaluate((el) => getComputedStyle(el).fontSize), '28px');
   // Unknown paths answer the entry page, as the shell does.
-  await t.page.goto(t.origin + '/no/such/page');
-  await t.page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+  await page.goto(preview.origin + '/no/such/page');
+  await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
 });
 
-test('the splash page shows its texts in a two-column card', async (t) => {
-  await t.page.setViewportSize({ width: 720, height: 440 });
-  await t.page.goto(t.origin + '/splash');
-  assert.equal(await t.page.title(), 'Starting Corvane Quillon');
-  assert.equal(await t.page.locator('script').count(), 0);
-  const status = t.page.locator('.splash[role="status"][aria-live="polite"]');
+test('the splash page shows its texts in a two-column card', async ({ page, preview, shot }) => {
+  await page.setViewportSize({ width: 720, height: 440 });
+  await page.goto(preview.origin + '/splash');
+  assert.equal(await page.title(), 'Starting Corvane Quillon');
+  assert.equal(await page.locator('script').count(), 0);
+  const status = page.locator('.splash[role="status"][aria-live="polite"]');
   const copy = status.locator('section.copy');
   assert.equal(await copy.locator('.mark img').getAttribute('src'), '/branding/corvane-quillon-symbol.png');
   assert.equal(await copy.locator('.mark img').getAttribute('alt'), 'Corvane Quillon');
@@ -127,7 +127,7 @@ test('the splash page shows its texts in a two-column card', async (t) => {
   assert.equal(await copy.locator('.edition').textContent(), 'Desktop edition \u00a0·\u00a0 Version 1.0.0');
   assert.equal(await copy.locator('.status').textContent(), 'Starting your business workspace…');
   assert.equal(await copy.locator('.status .pulse').getAttribute('aria-hidden'), 'true');
-  const art = t.page.locator('.art');
+  const art = page.locator('.art');
   assert.equal(await art.getAttribute('aria-hidden'), 'true');
   assert.equal(await art.locator('p').innerText(), 'INVOICES IN ORDER.\nBUSINESS IN VIEW.');
   const [copyBox, artBox] = [await copy.boundingBox(), await art.boundingBox()];
@@ -135,7 +135,7 @@ test('the splash page shows its texts in a two-column card', async (t) => {
   assert.ok(Math.abs(artBox.width - 0.52 * 718) < 2, `art column 52 % (${artBox.width})`);
   assert.equal(copyBox.height, 438);
   assert.equal(await copy.locator('.pulse').evaluate((el) => getComputedStyle(el).animationName), 'breathe');
-  await t.shot('splash');
-  await t.page.emulateMedia({ reducedMotion: 'reduce' });
+  await shot('splash');
+  await page.emulateMedia({ reducedMotion: 'reduce' });
   assert.equal(await copy.locator('.pulse').evaluate((el) => getComputedStyle(el).animationName), 'none');
 });

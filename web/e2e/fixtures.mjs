@@ -1,0 +1,169 @@
+// Shared fixtures of the browser tests. A test file imports them from here:
+//
+//   import { test, expect } from './fixtures.mjs';
+//   test('…', async ({ page, workspace, shots }) => { … });
+//
+//   preview     The built page (dist/) served statically from 127.0.0.1, as a browser preview:
+//               preview.origin; preview.useBridge(options) installs the in-page bridge stand-in
+//               of fake-bridge.mjs before the page loads; preview.calls() answers the commands the
+//               page sent to it. Open it yourself: page.goto(preview.origin + '/').
+//   portal      The development portal of dev-portal.mjs over HTTPS on loopback, fresh for the test
+//               (no accounts yet), trusted through the worker's test certificate authority;
+//               portal.origin, portal.caFile, portal.requests (what it received, in order).
+//   backend     A real back end of this test alone: a fresh data folder whose connection settings
+//               name `portal`, `quillon-bridge serve` on it, and `page` opened on it at the
+//               sign-in screen. backend.url, backend.dataDir, backend.invoke(cmd, args) calls a
+//               command directly (answers its value, throws the back end's message).
+//   workspace   `backend` signed up and onboarded, the workspace frame showing. Adds
+//               workspace.account { name, email, password }, workspace.business { name, type },
+//               workspace.snapshot() (get_snapshot). Tests that need a back end are skipped, saying
+//               why, when quillon-bridge is not built.
+//   setTheme(theme)   switches to 'light' or 'dark' with the page's own switch when one is shown,
+//                     else through the stored preference; waits until the page shows it.
+//   shot(name)        screenshot of the page to build/web-screenshots/<name>.png.
+//   shots(name)       both themes: <name>-light.png and <name>-dark.png; the theme is put back.
+//   A console error or uncaught exception on the page fails the test, unless the test file says
+//   test.use({ allowConsoleErrors: true }).
+
+import { test as base, expect } from '@playwright/test';
+import { mkdir } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import { bridgeNotReady, DIST, startBridge } from './bridge.mjs';
+import { fakeBridgeScript } from './fake-bridge.mjs';
+import { makeTestCA, startDevPortal } from './dev-portal.mjs';
+import { startStaticServer } from './static-server.mjs';
+
+export { expect };
+export { DIST };
+export const SHOTS = fileURLToPath(new URL('../../build/web-screenshots/', import.meta.url));
+
+// What marks the workspace frame once it is drawn.
+export const WORKSPACE_FRAME = '.app';
+
+const THEME_KEYS = ['corvane-quillon-theme', 'corvane-quillon-login-theme'];
+
+let accountCounter = 0;
+
+export const test = base.extend({
+  allowConsoleErrors: [false, { option: true }],
+
+  // Worker-wide: one static server and one certificate authority per worker process.
+  staticServer: [
+    async ({}, use) => {
+      const server = await startStaticServer(DIST);
+      await use(server);
+      await server.close();
+    },
+    { scope: 'worker' },
+  ],
+  testCA: [
+    async ({}, use) => {
+      const ca = await makeTestCA();
+      await use(ca);
+      await ca.remove();
+    },
+    { scope: 'worker' },
+  ],
+
+  consoleErrors: async ({}, use) => {
+    await use([]);
+  },
+
+  page: async ({ page, consoleErrors, allowConsoleErrors }, use) => {
+    page.on('console', (message) => {
+      if (message.type() === 'error') consoleErrors.push(message.text());
+    });
+    page.on('pageerror', (error) => consoleErrors.push(String(error)));
+    await use(page);
+    if (!allowConsoleErrors) expect(consoleErrors, 'console errors').toEqual([]);
+  },
+
+  preview: async ({ staticServer, context, page }, use) => {
+    await use({
+      origin: staticServer.origin,
+      async useBridge(options = {}) {
+        await context.addInitScript({ content: fakeBridgeScript(options) });
+      },
+      async calls() {
+        return page.evaluate(() => window.__QUILLON_CALLS__ ?? []);
+      },
+    });
+  },
+
+  portal: async ({ testCA }, use) => {
+    const portal = await startDevPortal(testCA);
+    await use(portal);
+    await portal.close();
+  },
+
+  backend: async ({ portal, page }, use, testInfo) => {
+    const reason = bridgeNotReady();
+    testInfo.skip(reason !== '', reason);
+    const bridge = await startBridge({ portal });
+    try {
+      await page.goto(bridge.url);
+      await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+      await use(bridge);
+    } finally {
+      await bridge.stop();
+    }
+  },
+
+  workspace: async ({ backend, page }, use, testInfo) => {
+    accountCounter += 1;
+    const account = {
+      name: 'Maren Ostwick',
+      email: `owner-${testInfo.workerIndex}-${accountCounter}@example.lk`,
+      password: 'workspace password',
+    };
+    const business = { name: 'Ceylon Trading', type: 'salon' };
+    await backend.invoke('account_action', {
+      action: 'signup',
+      input: { name: account.name, email: account.email, password: account.password, businessName: business.name, rememberSession: true },
+    });
+    await backend.invoke('account_action', {
+      action: 'complete_onboarding',
+      input: { businessName: business.name, ownerName: account.name, phone: '+94 77 123 4567', country: 'Sri Lanka', businessType: business.type, address: '12 Galle Road\nColombo 3' },
+    });
+    await page.reload();
+    await page.locator(WORKSPACE_FRAME).waitFor();
+    await use({ ...backend, account, business, snapshot: () => backend.invoke('get_snapshot', {}) });
+  },
+
+  setTheme: async ({ page }, use) => {
+    await use(async (theme) => {
+      const button = page.getByRole('button', { name: theme === 'dark' ? 'Dark' : 'Light', exact: true });
+      if ((await button.count()) === 1 && (await button.isVisible())) {
+        await button.click();
+      } else {
+        await page.evaluate(
+          ([chosen, keys]) => {
+            for (const key of keys) localStorage.setItem(key, chosen);
+            document.documentElement.setAttribute('data-theme', chosen);
+          },
+          [theme, THEME_KEYS],
+        );
+      }
+      await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
+    });
+  },
+
+  shot: async ({ page }, use) => {
+    await use(async (name) => {
+      await mkdir(SHOTS, { recursive: true });
+      await page.waitForTimeout(250); // let colour transitions of a theme change settle
+      await page.screenshot({ path: `${SHOTS}${name}.png` });
+    });
+  },
+
+  shots: async ({ page, setTheme, shot }, use) => {
+    await use(async (name) => {
+      const before = (await page.locator('html').getAttribute('data-theme')) === 'dark' ? 'dark' : 'light';
+      for (const theme of ['light', 'dark']) {
+        await setTheme(theme);
+        await shot(`${name}-${theme}`);
+      }
+      if (before !== 'dark') await setTheme(before);
+    });
+  },
+});

@@ -1,0 +1,23 @@
+// The browser tests: @playwright/test driving Debian's Chromium (never a downloaded browser), in
+// parallel workers, one isolated context of 1440 × 960 per test. Shared fixtures: e2e/fixtures.mjs.
+// E2E_WORKERS sets the number of workers (default: half the cores).
+
+import { defineConfig } from '@playwright/test';
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from './e2e/browser.mjs';
+
+export default defineConfig({
+  testDir: './e2e',
+  testMatch: /\.spec\.(mjs|ts)$/,
+  outputDir: '../build/web-test-results',
+  timeout: 60_000,
+  fullyParallel: true,
+  forbidOnly: true,
+  workers: process.env.E2E_WORKERS || '50%',
+  reporter: [['list'], ['json', { outputFile: '../build/web-e2e.json' }]],
+  use: {
+    browserName: 'chromium',
+    headless: false, // --headless is among CHROMIUM_ARGS: the system browser's own headless mode
+    launchOptions: { executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS },
+    viewport: { width: 1440, height: 960 },
+  },
+});
