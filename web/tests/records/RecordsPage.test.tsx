@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { emptySnapshot } from '../../src/ledger';
-import type { Snapshot, WorkspaceRecord } from '../../src/types';
+import { emptySnapshot } from '../../src/lib/ledger';
+import type { Snapshot, WorkspaceRecord } from '../../src/lib/types';
 import { WorkspaceRecordsPage, type WorkspaceRecordsPageProps } from '../../src/workspace/records/WorkspaceRecordsPage';
 
 const data: Snapshot = { ...emptySnapshot, customers: [{ id: 'c1', name: 'Ann', email: '', address: '' }] };

@@ -13,7 +13,7 @@ import {
   stockText,
   visibleRecords,
 } from '../../src/workspace/records/recordRules';
-import type { WorkspaceRecord } from '../../src/types';
+import type { WorkspaceRecord } from '../../src/lib/types';
 
 const item = (fields: Record<string, unknown>): WorkspaceRecord => ({ id: 'i', kind: 'item', name: 'Tea', ...fields });
 const bill = (fields: Record<string, unknown>): WorkspaceRecord => ({ id: 'b', kind: 'bill', name: 'B-1', ...fields });

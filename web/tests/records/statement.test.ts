@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { formatMoney } from '../../src/format';
-import { emptySnapshot } from '../../src/ledger';
+import { formatMoney } from '../../src/lib/format';
+import { emptySnapshot } from '../../src/lib/ledger';
 import {
   reminderTexts,
   statementBalance,
@@ -9,7 +9,7 @@ import {
   statementRows,
   whatsappShareUrl,
 } from '../../src/workspace/statements/statement';
-import type { InvoiceRow, Snapshot } from '../../src/types';
+import type { InvoiceRow, Snapshot } from '../../src/lib/types';
 
 const invoice = (id: string, status: string, total: number, paid: number, customer_id = 'c1'): InvoiceRow => ({
   id,

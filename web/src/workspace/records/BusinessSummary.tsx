@@ -1,7 +1,7 @@
 // The Business setup page's card: the one business record as the documents will show it.
 
 import { Building2 } from 'lucide-react';
-import type { WorkspaceRecord } from '../../types';
+import type { WorkspaceRecord } from '../../lib/types';
 import { textOf } from './recordRules';
 
 export function BusinessSummary({ business }: { business: WorkspaceRecord | undefined }) {

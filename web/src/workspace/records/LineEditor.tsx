@@ -2,8 +2,8 @@
 // again at every change. A record keeps at least one line and at most a hundred.
 
 import { Plus, X } from 'lucide-react';
-import { emptyLine } from '../../ledger';
-import type { Line } from '../../types';
+import { emptyLine } from '../../lib/ledger';
+import type { Line } from '../../lib/types';
 import { estimatedTotal } from './recordRules';
 
 export const MAX_LINES = 100;

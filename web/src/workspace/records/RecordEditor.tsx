@@ -4,8 +4,8 @@
 import { X } from 'lucide-react';
 import { useRef, type FormEvent, type ReactNode } from 'react';
 import { ImagePicker } from '../../components/ImagePicker';
-import type { Customer, Line, WorkspaceRecord } from '../../types';
-import type { RecordKind } from '../records';
+import type { Customer, Line, WorkspaceRecord } from '../../lib/types';
+import type { RecordKind } from '../../lib/records';
 import { LineEditor } from './LineEditor';
 import { hasImage, hasLines, isSelect, nameLabels, recordFields, type Field, type InputField, type Option, type SelectField } from './recordFields';
 import { editorTitle, saveLabel, textOf } from './recordRules';

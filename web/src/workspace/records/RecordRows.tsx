@@ -2,9 +2,9 @@
 
 import type { ReactNode } from 'react';
 import { RecordAvatar } from '../../components/RecordAvatar';
-import { formatMoney } from '../../format';
-import type { WorkspaceRecord } from '../../types';
-import type { RecordKind } from '../records';
+import { formatMoney } from '../../lib/format';
+import type { WorkspaceRecord } from '../../lib/types';
+import type { RecordKind } from '../../lib/records';
 import { billBalanceCents, estimatedTotal, rupeesToCents, stockLevel, stockText, textOf } from './recordRules';
 
 export const columnHeadings: Record<Exclude<RecordKind, 'business'>, [string, string, string]> = {

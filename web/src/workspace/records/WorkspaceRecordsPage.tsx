@@ -4,9 +4,9 @@
 
 import { ArrowRight, Package, Plus, Search } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { todayIso } from '../../format';
-import type { Customer, Line, Snapshot, WorkspaceRecord } from '../../types';
-import { newWorkspaceRecord, type RecordKind } from '../records';
+import { todayIso } from '../../lib/format';
+import type { Customer, InvoiceInput, Snapshot, WorkspaceRecord } from '../../lib/types';
+import { newWorkspaceRecord, type RecordKind } from '../../lib/records';
 import { CustomerStatementView } from '../statements/CustomerStatementView';
 import { BusinessSummary } from './BusinessSummary';
 import { RecordEditor } from './RecordEditor';
@@ -24,7 +24,7 @@ import {
   visibleRecords,
 } from './recordRules';
 
-export type InvoicePrefill = { customer_id: string; notes: string; lines: Line[] };
+export type InvoicePrefill = Pick<InvoiceInput, 'customer_id' | 'notes' | 'lines'>;
 
 export type WorkspaceRecordsPageProps = {
   page: string;

@@ -1,7 +1,7 @@
 // The fields of the record editor for each kind, in the order the form shows them. The name field
 // (first for every kind) and the line editor of quotations and templates are drawn by the editor.
 
-import { businessModes, type RecordKind } from '../records';
+import { businessModes, type RecordKind } from '../../lib/records';
 
 export type Option = { value: string; text: string };
 

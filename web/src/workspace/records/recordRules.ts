@@ -2,10 +2,10 @@
 // records a search and the filters keep, stock levels, bill status and bill payments, and the
 // wordings that depend on them. Pure functions, so the tables in the tests pin them down.
 
-import { computeTotals } from '../../amounts';
-import { formatMoney } from '../../format';
-import type { Line, WorkspaceRecord } from '../../types';
-import type { RecordKind } from '../records';
+import { computeTotals } from '../../lib/amounts';
+import { formatMoney } from '../../lib/format';
+import type { Line, WorkspaceRecord } from '../../lib/types';
+import type { RecordKind } from '../../lib/records';
 
 export type RecordPage = {
   page: string;

@@ -3,9 +3,9 @@
 
 import { Copy, Download, FileText, MessageCircle } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { downloadCsv } from '../../csv';
-import { formatMoney, todayIso } from '../../format';
-import type { Snapshot, WorkspaceRecord } from '../../types';
+import { downloadCsv } from '../../lib/csv';
+import { formatMoney, todayIso } from '../../lib/format';
+import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 import { reminderTexts, whatsappShareUrl, statementBalance, statementFileName, statementHeader, statementInvoices, statementRows } from './statement';
 
 export const REMINDER_COPIED = 'Reminder copied. You can review and send it in your preferred messaging app.';

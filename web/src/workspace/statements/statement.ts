@@ -1,8 +1,8 @@
 // A customer's statement worked out from the snapshot: the issued invoices, the balance, the CSV
 // rows and the three wordings of the payment reminder. Reads only; nothing here writes.
 
-import { formatMoney } from '../../format';
-import type { InvoiceRow, Snapshot, WorkspaceRecord } from '../../types';
+import { formatMoney } from '../../lib/format';
+import type { InvoiceRow, Snapshot, WorkspaceRecord } from '../../lib/types';
 
 export function statementInvoices(data: Snapshot, customerId: string): InvoiceRow[] {
   if (!customerId) return [];
