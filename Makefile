@@ -1,7 +1,7 @@
 # The two commands of the README, and a few conveniences.
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test bench web clean
+.PHONY: all setup build run demo test bench web clean
 
 all: build
 
@@ -17,6 +17,10 @@ build: setup
 
 run: build
 	scripts/run
+
+# The program in a browser against a development portal on this machine (see the README).
+demo: build
+	scripts/demo.mjs
 
 test: setup
 	scripts/test

@@ -1,0 +1,162 @@
+// `make demo` as a user meets it: the demo script started with NO_BROWSER=1 prints the page's
+// address; a new user signs up, onboards, signs out and back in, and a wrong password is refused
+// with the development portal's message. Also the portal's own rules, as a table.
+
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { request } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { bridgeNotReady } from './bridge.mjs';
+import { ACCOUNT_EXISTS, accountId, NO_EMAIL, NO_GOOGLE, SHORT_PASSWORD, WRONG_PASSWORD } from './dev-portal.mjs';
+import { expect, test } from './fixtures.mjs';
+
+const DEMO = fileURLToPath(new URL('../../scripts/demo.mjs', import.meta.url));
+
+// Starts the demo on a demo folder of the test's own; answers { url, stop() } once it printed
+// the address. stop() sends Ctrl+C's signal and answers the exit code.
+async function startDemo(demoDir) {
+  const env = { ...process.env, NO_BROWSER: '1', QUILLON_DEMO_DIR: demoDir };
+  const child = spawn(process.execPath, [DEMO], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.on('line', (line) => {
+      const found = /http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/.exec(line);
+      if (found) resolve(found[0]);
+    });
+    child.once('exit', (code) => reject(new Error(`the demo ended with ${code} before printing an address`)));
+  });
+  return {
+    url,
+    async stop() {
+      if (child.exitCode !== null) return child.exitCode;
+      child.kill('SIGINT');
+      return new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+    },
+  };
+}
+
+test.describe('make demo', () => {
+  let demoDir;
+  let demo;
+  test.beforeEach(async () => {
+    const reason = bridgeNotReady();
+    test.skip(reason !== '', reason);
+    demoDir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
+    demo = await startDemo(demoDir);
+  });
+  test.afterEach(async () => {
+    await demo?.stop();
+    if (demoDir) await rm(demoDir, { recursive: true, force: true });
+  });
+
+  test('a new user signs up, onboards, signs out and finds the business again after signing in and after a restart', async ({ page, shot }) => {
+    const email = 'ines.fairweather@example.lk';
+    const password = 'demo-pass-2026';
+    await page.goto(demo.url);
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await page.getByRole('button', { name: 'Sign up', exact: true }).click();
+    await page.getByLabel('Full name').fill('Ines Fairweather');
+    await page.getByLabel('Business name').fill('Fairweather Bakery');
+    await page.getByLabel('Email address').fill(email);
+    await page.getByLabel('Password', { exact: true }).fill(password);
+    await page.getByRole('button', { name: 'Create account' }).click();
+
+    const card = page.getByRole('dialog');
+    await card.getByRole('heading', { name: 'Welcome to Corvane Quillon' }).waitFor();
+    await expect(card.getByLabel(/Business \/ institute/)).toHaveValue('Fairweather Bakery');
+    await expect(card.getByLabel('Registered email')).toHaveValue(email);
+    await card.getByLabel('Business type *').selectOption('Salon');
+    await card.getByRole('button', { name: /Open workspace/ }).click();
+    await page.locator('.app').waitFor();
+    await shot('demo-workspace');
+
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await page.getByLabel('Email address').fill(email);
+    await page.getByLabel('Password', { exact: true }).fill(password);
+    await page.getByRole('button', { name: 'Sign in to workspace' }).click();
+    await page.locator('.app').waitFor();
+    await expect(page.getByRole('dialog')).toHaveCount(0); // straight to the workspace, no onboarding
+    await expect(page.locator('.sidebar').getByText('Fairweather Bakery')).toBeVisible();
+    const business = await page.evaluate(() =>
+      window.__QUILLON__.invoke('workspace_data', {}).then((records) => records.find((r) => r.kind === 'business')),
+    );
+    assert.equal(business.name, 'Fairweather Bakery');
+    assert.equal(business.business_type, 'salon');
+
+    // Ctrl+C ends the demo and the page's back end with it.
+    assert.equal(await demo.stop(), 0);
+    await assert.rejects(fetch(new URL(demo.url)));
+
+    // The next run keeps the records and the remembered sign-in.
+    demo = await startDemo(demoDir);
+    await page.goto(demo.url);
+    await expect(page.locator('.sidebar').getByText('Fairweather Bakery')).toBeVisible();
+  });
+
+  test('a wrong password for a known e-mail is refused with the portal message', async ({ page }) => {
+    const email = 'known@example.lk';
+    await page.goto(demo.url);
+    await page.getByLabel('Email address').fill(email);
+    await page.getByLabel('Password', { exact: true }).fill('first password');
+    await page.getByRole('button', { name: 'Sign in to workspace' }).click();
+    await page.getByRole('dialog').getByRole('heading', { name: 'Welcome to Corvane Quillon' }).waitFor();
+    await page.getByRole('button', { name: 'Sign in with different account' }).click();
+
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await page.getByLabel('Email address').fill(email);
+    await page.getByLabel('Password', { exact: true }).fill('second password');
+    await page.getByRole('button', { name: 'Sign in to workspace' }).click();
+    await expect(page.getByRole('alert')).toHaveText(WRONG_PASSWORD);
+    await expect(page.getByRole('heading', { name: 'Welcome back.' })).toBeVisible();
+  });
+});
+
+// One HTTPS request to the portal, trusting its certificate authority: answers [status, body].
+function call(portal, method, path, body) {
+  return new Promise((resolve, reject) => {
+    const sent = request(`${portal.origin}${path}`, { method, ca: portal.ca, headers: { 'content-type': 'application/json' } }, (response) => {
+      let text = '';
+      response.on('data', (chunk) => (text += chunk));
+      response.on('end', () => resolve([response.statusCode, text ? JSON.parse(text) : null]));
+    });
+    sent.on('error', reject);
+    sent.end(body === undefined ? undefined : JSON.stringify(body));
+  });
+}
+
+test('the development portal keeps accounts for the run and says why it refuses', async ({ portal }) => {
+  const target = { ...portal, ca: readFileSync(portal.caFile) };
+  const signup = '/api/quillon/auth/signup';
+  const login = '/api/quillon/auth/login';
+  const refused = (status, error) => [status, { success: false, error }];
+  const steps = [
+    ['sign-up', 'POST', signup, { email: 'Ana@Example.lk ', password: 'eight888', name: 'Ana', businessName: 'Ana Stores' }, 200],
+    ['sign-up again', 'POST', signup, { email: 'ana@example.lk', password: 'eight888' }, refused(409, ACCOUNT_EXISTS)],
+    ['sign-in', 'POST', login, { email: 'ana@example.lk', password: 'eight888' }, 200],
+    ['wrong password', 'POST', login, { email: 'ana@example.lk', password: 'eight889' }, refused(401, WRONG_PASSWORD)],
+    ['short password', 'POST', login, { email: 'new@example.lk', password: 'seven77' }, refused(400, SHORT_PASSWORD)],
+    ['no e-mail', 'POST', login, { email: 'not an address', password: 'eight888' }, refused(400, NO_EMAIL)],
+    ['unknown e-mail', 'POST', login, { email: 'new@example.lk', password: 'eight888' }, 200],
+    ['Google', 'POST', '/api/quillon/auth/google/exchange', { code: 'x' }, refused(400, NO_GOOGLE)],
+    ['update check', 'GET', '/api/software/updates/invoicing/stable/linux/x86_64/1.0.0', undefined, [204, null]],
+    ['anything else', 'GET', '/api/quillon/profile', undefined, refused(404, 'Not found.')],
+  ];
+  for (const [name, method, path, body, expected] of steps) {
+    const [status, reply] = await call(target, method, path, body);
+    if (expected === 200) {
+      assert.equal(status, 200, name);
+      assert.equal(reply.success, true, name);
+      assert.equal(reply.user.id, accountId(reply.user.email), `${name}: the id follows the e-mail`);
+    } else {
+      assert.deepEqual([status, reply], expected, name);
+    }
+  }
+  const ana = (await call(target, 'POST', login, { email: 'ana@example.lk', password: 'eight888' }))[1].user;
+  assert.deepEqual(ana, { id: accountId('ana@example.lk'), name: 'Ana', email: 'ana@example.lk', businessName: 'Ana Stores', phone: '', country: '' });
+});
