@@ -41,3 +41,10 @@ export function newWorkspaceRecord(kind: RecordKind, snapshot: Snapshot, records
     lines: [emptyLine()],
   };
 }
+
+// Record money is decimal text in rupees; a missing, empty or unreadable value counts 0.
+export function recordCents(value: unknown): number {
+  if (value === undefined || value === null || value === '') return 0;
+  const number = Number(value);
+  return Number.isFinite(number) ? Math.round(number * 100) : 0;
+}

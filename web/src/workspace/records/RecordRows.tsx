@@ -4,8 +4,8 @@ import type { ReactNode } from 'react';
 import { RecordAvatar } from '../../components/RecordAvatar';
 import { formatMoney } from '../../lib/format';
 import type { WorkspaceRecord } from '../../lib/types';
-import type { RecordKind } from '../../lib/records';
-import { billBalanceCents, estimatedTotal, rupeesToCents, stockLevel, stockText, textOf } from './recordRules';
+import { recordCents, type RecordKind } from '../../lib/records';
+import { billBalanceCents, estimatedTotal, stockLevel, stockText, textOf } from './recordRules';
 
 export const columnHeadings: Record<Exclude<RecordKind, 'business'>, [string, string, string]> = {
   item: ['ITEM', 'TYPE / STOCK', 'PRICE / TAX'],
@@ -47,7 +47,7 @@ function StockBadge({ record }: { record: WorkspaceRecord }) {
 const billBadgeClass: Record<string, string> = { Paid: 'badge paid', Partial: 'badge partially-paid' };
 
 function money(record: WorkspaceRecord, key: string): string {
-  return formatMoney(rupeesToCents(textOf(record, key)));
+  return formatMoney(recordCents(record[key]));
 }
 
 // Columns 2 and 3 of one row; `customerName` looks a customer up by id.

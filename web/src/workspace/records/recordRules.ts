@@ -5,7 +5,7 @@
 import { computeTotals } from '../../lib/amounts';
 import { formatMoney } from '../../lib/format';
 import type { Line, WorkspaceRecord } from '../../lib/types';
-import type { RecordKind } from '../../lib/records';
+import { recordCents, type RecordKind } from '../../lib/records';
 
 export type RecordPage = {
   page: string;
@@ -68,12 +68,6 @@ export function textOf(record: WorkspaceRecord, key: string): string {
 // A decimal text as a number; empty counts as 0, text that is not a number gives NaN.
 function numberOf(text: string): number {
   return text.trim() === '' ? 0 : Number(text);
-}
-
-// Rupees as decimal text to minor units for `formatMoney`; empty or unreadable counts as 0.
-export function rupeesToCents(text: string): number {
-  const value = numberOf(text);
-  return Number.isFinite(value) ? Math.round(value * 100) : 0;
 }
 
 export type StockLevel = 'In' | 'Low' | 'Out';
@@ -140,7 +134,7 @@ export function billSaveStatus(record: WorkspaceRecord, today: string): BillStat
 }
 
 export function billBalanceCents(record: WorkspaceRecord): number {
-  return rupeesToCents(textOf(record, 'amount')) - rupeesToCents(textOf(record, 'paid_amount'));
+  return recordCents(record.amount) - recordCents(record.paid_amount);
 }
 
 export function payBillQuestion(record: WorkspaceRecord): { question: string; answer: string } {
