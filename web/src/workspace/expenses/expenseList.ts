@@ -1,0 +1,7 @@
+// The Expenses page's search: description and category joined by one space, lower-cased.
+
+import type { ExpenseRow } from '../../types';
+
+export function expenseSearchText(expense: Pick<ExpenseRow, 'description' | 'category'>): string {
+  return `${expense.description} ${expense.category}`.toLowerCase();
+}
