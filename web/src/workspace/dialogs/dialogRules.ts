@@ -107,11 +107,9 @@ export function balanceCents(invoice: Pick<InvoiceRow, 'total' | 'paid'>): numbe
   return invoice.total - invoice.paid;
 }
 
-// Minor units as the text of a number field: 12345 is "123.45".
+// Minor units (never negative here) as the text of a number field: 12345 is "123.45".
 export function amountText(cents: number): string {
-  const whole = Math.trunc(cents / 100);
-  const rest = Math.abs(cents % 100);
-  return `${cents < 0 && whole === 0 ? '-' : ''}${whole}.${String(rest).padStart(2, '0')}`;
+  return `${Math.floor(cents / 100)}.${String(cents % 100).padStart(2, '0')}`;
 }
 
 export function newRequestId(): string {
