@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { formatMoney } from '../../src/format';
-import type { Customer, InvoiceRow, Snapshot } from '../../src/types';
+import { formatMoney } from '../../src/lib/format';
+import type { Customer, InvoiceRow, Snapshot } from '../../src/lib/types';
 import { CustomersPage } from '../../src/workspace/customers/CustomersPage';
 import { customerSearchText, outstandingByCustomer, searchFilter } from '../../src/workspace/customers/customerList';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { formatMoney } from '../../src/format';
-import type { InvoiceRow, Line, WorkspaceRecord } from '../../src/types';
+import { formatMoney } from '../../src/lib/format';
+import type { InvoiceRow, Line, WorkspaceRecord } from '../../src/lib/types';
 import {
   addLine,
   amountText,
@@ -15,7 +15,8 @@ import {
   submitDisabled,
   submitLabel,
 } from '../../src/workspace/dialogs/dialogRules';
-import type { DialogRequest, InvoiceInput } from '../../src/workspace/dialogs/types';
+import type { InvoiceInput } from '../../src/lib/types';
+import type { DialogRequest } from '../../src/workspace/dialogs/types';
 
 const line = (quantity: string, price: string, tax_rate: string, description = 'Work'): Line => ({ description, quantity, price, tax_rate });
 const invoice = (lines: Line[], id = ''): DialogRequest => ({

@@ -2,10 +2,11 @@
 // each submit through a scripted store answer, as the shell's submitMutation does.
 
 import { useState } from 'react';
-import { emptySnapshot } from '../../src/ledger';
-import type { Snapshot, WorkspaceRecord } from '../../src/types';
+import { emptySnapshot } from '../../src/lib/ledger';
+import type { Snapshot, WorkspaceRecord } from '../../src/lib/types';
 import { WorkspaceDialog } from '../../src/workspace/dialogs/WorkspaceDialog';
-import type { DialogRequest, Mutation } from '../../src/workspace/dialogs/types';
+import type { Mutation } from '../../src/lib/types';
+import type { DialogRequest } from '../../src/workspace/dialogs/types';
 
 // jsdom has no modal dialogs: open and close are enough here.
 export function installDialogElement() {

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { formatMoney } from '../../src/format';
-import type { ExpenseRow, Snapshot } from '../../src/types';
+import { formatMoney } from '../../src/lib/format';
+import type { ExpenseRow, Snapshot } from '../../src/lib/types';
 import { ExpensesPage } from '../../src/workspace/expenses/ExpensesPage';
 
 const expense = (id: string, description: string, category: string, reversed = false, reason = ''): ExpenseRow => ({

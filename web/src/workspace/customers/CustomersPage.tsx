@@ -4,8 +4,8 @@
 import { ArrowUpRight, Search, Users } from 'lucide-react';
 import { useMemo } from 'react';
 import { RecordAvatar } from '../../components/RecordAvatar';
-import { formatMoney } from '../../format';
-import type { InvoiceRow, Snapshot } from '../../types';
+import { formatMoney } from '../../lib/format';
+import type { InvoiceRow, Snapshot } from '../../lib/types';
 import type { DialogRequest } from '../dialogs/types';
 import { customerSearchText, outstandingByCustomer, searchFilter } from './customerList';
 

@@ -1,7 +1,7 @@
 // What the Customers page derives from the snapshot: each customer's outstanding amount, worked
 // out in one pass over the issued invoices, and the search over the joined name and e-mail.
 
-import type { Customer, InvoiceRow } from '../../types';
+import type { Customer, InvoiceRow } from '../../lib/types';
 
 export function outstandingByCustomer(invoices: readonly InvoiceRow[]): Map<string, number> {
   const owed = new Map<string, number>();

@@ -6,8 +6,9 @@ import { Plus, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, type Dispatch, type FormEvent, type SetStateAction } from 'react';
 import { ImagePicker } from '../../components/ImagePicker';
 import { WorkspaceToast } from '../../components/WorkspaceToast';
-import { formatMoney, todayIso } from '../../format';
-import type { Customer, Line, Snapshot, WorkspaceRecord } from '../../types';
+import { FIELD_LIMITS } from '../../lib/fieldLimits';
+import { formatMoney, todayIso } from '../../lib/format';
+import type { Customer, InvoiceInput, Line, Mutation, Snapshot, WorkspaceRecord } from '../../lib/types';
 import {
   addLine,
   amountText,
@@ -30,7 +31,7 @@ import {
   submitLabel,
 } from './dialogRules';
 import { Field } from './Field';
-import type { DialogRequest, InvoiceInput, Mutation } from './types';
+import type { DialogRequest } from './types';
 
 export type WorkspaceDialogProps = {
   dialog: DialogRequest | null;
@@ -165,7 +166,7 @@ function CustomerFields({ value, setDialog, setImageBusy }: BoundProps<Customer>
           <input
             type="text"
             required
-            maxLength={120}
+            maxLength={FIELD_LIMITS.businessName}
             data-autofocus
             placeholder="e.g. Acme Corporation or Ravin Quellmore"
             aria-describedby={hint}
@@ -178,7 +179,7 @@ function CustomerFields({ value, setDialog, setImageBusy }: BoundProps<Customer>
         {(hint) => (
           <input
             type="email"
-            maxLength={254}
+            maxLength={FIELD_LIMITS.email}
             placeholder="accounts@example.lk"
             aria-describedby={hint}
             value={value.email}
@@ -190,7 +191,7 @@ function CustomerFields({ value, setDialog, setImageBusy }: BoundProps<Customer>
         {(hint) => (
           <textarea
             rows={3}
-            maxLength={1000}
+            maxLength={FIELD_LIMITS.address}
             placeholder="Street address, City, Postal code…"
             aria-describedby={hint}
             value={value.address}

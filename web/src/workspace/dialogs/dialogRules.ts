@@ -1,14 +1,14 @@
 // The rules of the workspace dialog that do not need a screen: titles and labels, the line editor,
 // the catalogue picker, the live totals and the one mutation that a submit sends.
 
-import { computeTotals, parseScaled, type Totals } from '../../amounts';
-import { formatMoney } from '../../format';
-import { emptyLine } from '../../ledger';
-import type { InvoiceRow, Line, WorkspaceRecord } from '../../types';
-import type { ConfirmKind, DialogRequest, Mutation } from './types';
+import { computeTotals, parseScaled, type Totals } from '../../lib/amounts';
+import { formatMoney } from '../../lib/format';
+import { emptyLine } from '../../lib/ledger';
+import type { InvoiceRow, Line, Mutation, PaymentMethod, WorkspaceRecord } from '../../lib/types';
+import type { ConfirmKind, DialogRequest } from './types';
 
 // The store accepts exactly these; the dialog offers exactly these, in this order.
-export const PAYMENT_METHODS = ['Cash', 'Bank transfer', 'Card', 'Other'] as const;
+export const PAYMENT_METHODS: readonly PaymentMethod[] = ['Cash', 'Bank transfer', 'Card', 'Other'];
 
 export const EXPENSE_CATEGORIES = ['Rent', 'Utilities', 'Travel', 'Supplies', 'Software', 'Marketing', 'Equipment', 'Other'] as const;
 
@@ -130,7 +130,7 @@ export function buildMutation(request: DialogRequest, field: (name: string) => s
         invoice_id: request.invoice.id,
         amount: field('amount'),
         paid_on: field('paid_on'),
-        method: field('method'),
+        method: field('method') as PaymentMethod, // the store refuses any other text
         reference: field('reference'),
       };
     case 'expense':
@@ -141,7 +141,7 @@ export function buildMutation(request: DialogRequest, field: (name: string) => s
         category: field('category'),
         amount: field('amount'),
         paid_on: field('paid_on'),
-        method: field('method'),
+        method: field('method') as PaymentMethod, // the store refuses any other text
       };
     case 'confirm':
       return { kind: request.kind, id: request.id, reason: field('reason') };

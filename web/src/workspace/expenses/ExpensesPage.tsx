@@ -3,8 +3,8 @@
 
 import { Receipt, Search } from 'lucide-react';
 import { useMemo } from 'react';
-import { formatMoney } from '../../format';
-import type { Snapshot } from '../../types';
+import { formatMoney } from '../../lib/format';
+import type { Snapshot } from '../../lib/types';
 import { searchFilter } from '../customers/customerList';
 import type { DialogRequest } from '../dialogs/types';
 import { expenseSearchText } from './expenseList';
