@@ -71,7 +71,6 @@ export type PaymentMethod = 'Cash' | 'Bank transfer' | 'Card' | 'Other';
 export type Mutation =
   | { kind: 'SaveCustomer'; customer: Customer }
   | { kind: 'SaveInvoice'; invoice: InvoiceInput }
-  // The confirm dialog sends an empty reason when issuing; the store ignores it there.
   | { kind: 'IssueInvoice'; id: string; reason?: string }
   | { kind: 'CancelInvoice'; id: string; reason: string }
   | {
