@@ -44,7 +44,9 @@ export function CustomersPage({ snapshot, issuedInvoices, searchText, setSearchT
                 <th>CUSTOMER</th>
                 <th>EMAIL</th>
                 <th>OUTSTANDING</th>
-                <th aria-label="Actions" />
+                <th>
+                  <span className="visually-hidden">Actions</span>
+                </th>
               </tr>
             </thead>
             <tbody>

@@ -45,7 +45,9 @@ export function ExpensesPage({ snapshot, searchText, setSearchText, openDialog, 
                 <th>METHOD</th>
                 <th>AMOUNT</th>
                 <th>STATUS</th>
-                <th aria-label="Actions" />
+                <th>
+                  <span className="visually-hidden">Actions</span>
+                </th>
               </tr>
             </thead>
             <tbody>
