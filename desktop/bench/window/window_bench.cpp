@@ -9,8 +9,8 @@
 #include <iostream>
 #include <thread>
 
-#include "access/access_store.h"
-#include "access/local_password.h"
+#include "account/access_store.h"
+#include "account/local_password.h"
 #include "common/base64.h"
 #include "common/random.h"
 #include "window_harness.h"

@@ -8,11 +8,11 @@
 #include <ctime>
 #include <system_error>
 
-#include "access/account_view.h"
-#include "access/config.h"
+#include "account/account_view.h"
+#include "account/config.h"
 #include "common/json.h"
 #include "common/url.h"
-#include "platform/files/atomic_file.h"
+#include "common/atomic_file.h"
 
 namespace quillon {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "access/access_store.h"
+#include "account/access_store.h"
 #include "database/connection.h"
 #include "database/store.h"
-#include "platform/updater/updater.h"
+#include "updates/updater.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "access/access_store.h"
+#include "account/access_store.h"
 
 #include <gtest/gtest.h>
 

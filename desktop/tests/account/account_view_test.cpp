@@ -1,4 +1,4 @@
-#include "access/account_view.h"
+#include "account/account_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "access/config.h"
+#include "account/config.h"
 
 #include <gtest/gtest.h>
 

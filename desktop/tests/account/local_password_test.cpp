@@ -1,4 +1,4 @@
-#include "access/local_password.h"
+#include "account/local_password.h"
 
 #include <gtest/gtest.h>
 

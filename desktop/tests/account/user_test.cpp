@@ -1,4 +1,4 @@
-#include "access/user.h"
+#include "account/user.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/updater/minisign.h"
+#include "updates/minisign.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "access/config.h"
+#include "account/config.h"
 #include "common/base64.h"
 #include "temp_dir.h"
 #include "test_signer.h"

@@ -1,4 +1,4 @@
-#include "platform/updater/semver.h"
+#include "updates/semver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/updater/updater.h"
+#include "updates/updater.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

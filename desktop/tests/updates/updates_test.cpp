@@ -8,7 +8,7 @@
 #include <future>
 #include <mutex>
 
-#include "access/account_view.h"
+#include "account/account_view.h"
 #include "common/base64.h"
 #include "common/json.h"
 #include "database/workspace_database.h"

@@ -35,9 +35,9 @@
 
 #include "common/random.h"
 #include "json_lines.h"
-#include "main/headless_shell.h"
-#include "main/platform_services.h"
-#include "main/startup.h"
+#include "program/headless_shell.h"
+#include "bridge/platform_services.h"
+#include "program/startup.h"
 #include "serve.h"
 
 namespace {

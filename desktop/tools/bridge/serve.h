@@ -8,7 +8,7 @@
 #include <string>
 
 #include "loopback_http.h"
-#include "main/headless_shell.h"
+#include "program/headless_shell.h"
 
 namespace quillon::tools {
 

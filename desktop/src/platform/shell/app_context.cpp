@@ -1,6 +1,6 @@
 #include "app_context.h"
 
-#include "access/config.h"
+#include "account/config.h"
 
 
 namespace quillon {

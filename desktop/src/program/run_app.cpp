@@ -1,0 +1,20 @@
+#include "run_app.h"
+
+#include "bridge/bridge.h"
+#include "gtk_shell.h"
+#include "program/startup.h"
+
+namespace quillon {
+
+AppContext create_app_context() { return generate_context(embedded_asset_set()); }
+
+void run_app(bool automation) {
+  static const AppContext context = create_app_context();
+  ShellOptions options;
+  options.automation = automation;
+  // Every command call goes through the command thread to handle_invoke (see deliver_command).
+  options.setup = [](const std::shared_ptr<App>& app) { return setup_app(app, data_folder(context)); };
+  run_shell(context, std::move(options));
+}
+
+}  // namespace quillon

@@ -1,0 +1,299 @@
+// quillon-bridge as a black box: a whole session in line mode, and serve mode's gatekeeping.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "account/access_store.h"
+#include "account/account_view.h"
+#include "account/local_password.h"
+#include "common/base64.h"
+#include "common/json.h"
+#include "common/random.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace quillon::testing {
+namespace {
+
+const char* const kTool = QUILLON_BRIDGE_PATH;
+constexpr std::string_view kPassword = "correct horse battery";
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the tool with `input` on standard input; answers its exit status and its output lines.
+std::pair<int, std::vector<std::string>> run_lines(const TempDir& temp, const std::vector<std::string>& args,
+                                                    const std::string& input) {
+  const auto in_path = temp / "stdin.txt";
+  const auto out_path = temp / "stdout.txt";
+  std::ofstream(in_path, std::ios::binary) << input;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{const_cast<char*>(kTool)};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<std::string> lines;
+  std::istringstream out(read_file(out_path));
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lines};
+}
+
+// A settings file holding an offline account with a local password, as set_local_password leaves it.
+void write_offline_account(const std::filesystem::path& data) {
+  auto settings = default_account_settings(system_random());
+  ASSERT_TRUE(settings.has_value());
+  auto salt = new_password_salt(system_random());
+  ASSERT_TRUE(salt.has_value());
+  auto raw_salt = base64url_decode(*salt);
+  ASSERT_TRUE(raw_salt.has_value());
+  auto hash = hash_local_password(kPassword, *raw_salt);
+  ASSERT_TRUE(hash.has_value());
+  settings->local_user = User{.id = "local-7d3f", .name = "Ada", .email = "ada@example.com", .picture = std::nullopt};
+  settings->local_salt = *salt;
+  settings->local_password_hash = *hash;
+  settings->needs_onboarding = true;  // as a sign-in before onboarding leaves it
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "account-settings.json", std::ios::binary) << serialize_account_settings(*settings);
+}
+
+Json ok_value(const std::string& line) {
+  auto parsed = parse_json(line);
+  EXPECT_TRUE(parsed.has_value() && parsed->contains("ok")) << line;
+  return parsed && parsed->contains("ok") ? (*parsed)["ok"] : Json();
+}
+
+TEST(BridgeTool, LineModeRunsAWholeSession) {
+  TempDir temp;
+  const auto data = temp / "data";
+  write_offline_account(data);
+  const std::string session = std::string(R"({"cmd":"get_snapshot","args":{}})") + "\n" +
+      R"({"cmd":"account_action","args":{"action":"local_login","input":{"email":" ADA@example.com ","password":"correct horse battery","rememberSession":false}}})" "\n"
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveCustomer","customer":{"id":"","name":"Brook Stores","email":"","address":"1 Main St"}}}})" "\n"
+      R"({"cmd":"account_action","args":{"action":"complete_onboarding","input":{"businessName":"Quill & Co","ownerName":"Ada","phone":"","country":"","businessType":"Retail","address":"2 Side St"}}})" "\n"
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveCustomer","customer":{"id":"","name":"Brook Stores","email":"","address":"1 Main St"}}}})" "\n"
+      "\n"
+      "not json\n";
+  auto [status, lines] = run_lines(temp, {"--data", data.string()}, session);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], R"({"err":"Sign in to open this workspace."})");
+  auto view = ok_value(lines[1]);
+  EXPECT_EQ(view["message"], "Local workspace opened.");
+  EXPECT_EQ(view["mode"], "offline");
+  EXPECT_EQ(lines[2], R"({"err":")" + std::string(kOnboardingRequired) + R"("})");
+  EXPECT_EQ(ok_value(lines[3])["canWrite"], true);
+  const auto customer = ok_value(lines[4]).get<std::string>();
+  ASSERT_EQ(customer.size(), 32u);
+  EXPECT_TRUE(lines[5].starts_with(R"({"err":"expected )")) << lines[5];  // the JSON reader's own text
+
+  // A second run on the same folder: the business record from onboarding, a draft, issue, pay.
+  const std::string second = std::string(
+      R"({"cmd":"account_action","args":{"action":"local_login","input":{"email":"ada@example.com","password":"correct horse battery"}}})") + "\n" +
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveInvoice","invoice":{"id":"","customer_id":")" + customer +
+      R"(","issued_on":"2026-03-01","due_on":"2026-03-31","notes":"","lines":[{"description":"Binding","quantity":"1.5","price":"200","tax_rate":"10"}]}}}})" "\n";
+  auto [status2, lines2] = run_lines(temp, {"--data", data.string()}, second);
+  ASSERT_EQ(status2, 0);
+  ASSERT_EQ(lines2.size(), 2u);
+  const auto invoice = ok_value(lines2[1]).get<std::string>();
+  const std::string third = std::string(
+      R"({"cmd":"account_action","args":{"action":"local_login","input":{"email":"ada@example.com","password":"correct horse battery"}}})") + "\n" +
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"IssueInvoice","id":")" + invoice + R"("}}})" "\n" +
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"AddPayment","request_id":"r-1","invoice_id":")" + invoice +
+      R"(","amount":"330","paid_on":"2026-03-02","method":"Bank transfer","reference":"TX-9"}}})" "\n" +
+      R"({"cmd":"get_snapshot","args":{}})" "\n" +
+      R"({"cmd":"workspace_data","args":{}})" "\n";
+  auto [status3, lines3] = run_lines(temp, {"--data", data.string()}, third);
+  ASSERT_EQ(status3, 0);
+  ASSERT_EQ(lines3.size(), 5u);
+  EXPECT_EQ(ok_value(lines3[1]), invoice);
+  EXPECT_EQ(ok_value(lines3[2]).get<std::string>().size(), 32u);
+  auto snapshot = ok_value(lines3[3]);
+  ASSERT_EQ(snapshot["invoices"].size(), 1u);
+  EXPECT_EQ(snapshot["invoices"][0]["total"], 33000);
+  EXPECT_EQ(snapshot["invoices"][0]["paid"], 33000);
+  EXPECT_EQ(snapshot["invoices"][0]["number"], "INV-00001");
+  auto records = ok_value(lines3[4]);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["kind"], "business");
+  EXPECT_EQ(records[0]["name"], "Quill & Co");
+}
+
+TEST(BridgeTool, StartUpFailuresPrintTheirMessage) {
+  TempDir temp;
+  std::filesystem::create_directories(temp / "data");
+  std::ofstream(temp / "data" / "account-settings.json") << "{ not json";
+  auto [status, lines] = run_lines(temp, {"--data", (temp / "data").string()}, "");
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], R"({"err":"Account settings are damaged. Restore the account settings file from backup."})");
+  EXPECT_FALSE(std::filesystem::exists(temp / "data" / "quillon.sqlite3"));
+
+  auto [usage_status, usage_lines] = run_lines(temp, {"serve", "--port", "1"}, "");
+  EXPECT_EQ(usage_status, 2);
+}
+
+// Serve mode: started with its standard output on a pipe; stopped with SIGTERM.
+class ServedBridge {
+ public:
+  explicit ServedBridge(const TempDir& temp) {
+    std::filesystem::create_directories(temp / "dist" / "assets");
+    std::ofstream(temp / "dist" / "index.html") << "<!doctype html><html><head><title>Q</title></head><body></body></html>";
+    std::ofstream(temp / "dist" / "assets" / "app.css") << "body{margin:0}";
+    std::ofstream(temp / "secret.txt") << "outside";
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string data = (temp / "data").string();
+    const std::string dist = (temp / "dist").string();
+    std::vector<char*> argv{const_cast<char*>(kTool), const_cast<char*>("--data"), const_cast<char*>(data.c_str()),
+                            const_cast<char*>("serve"), const_cast<char*>("--dist"), const_cast<char*>(dist.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, kTool, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    auto start = parse_json(line);
+    EXPECT_TRUE(start.has_value()) << line;
+    if (start) {
+      port_ = (*start)["port"].get<int>();
+      token_ = (*start)["token"].get<std::string>();
+    }
+  }
+
+  int stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  ~ServedBridge() {
+    if (pid_ != 0) stop();
+  }
+
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+
+  // One raw exchange; answers the whole response.
+  std::string exchange(const std::string& request) const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string response;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return response;
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  std::string post_invoke(const std::string& body, const std::string& token_header) const {
+    return exchange("POST /invoke HTTP/1.1\r\nHost: " + host() + "\r\n" + token_header + "Content-Type: application/json\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int port_ = 0;
+  std::string token_;
+};
+
+std::string body_of(const std::string& response) {
+  auto end = response.find("\r\n\r\n");
+  return end == std::string::npos ? std::string() : response.substr(end + 4);
+}
+
+TEST(BridgeTool, ServeModeAnswersOnlyWithTheToken) {
+  TempDir temp;
+  ServedBridge served(temp);
+  ASSERT_GT(served.port(), 0);
+  ASSERT_EQ(served.token().size(), 64u);
+  const std::string call = R"({"cmd":"get_snapshot","args":{}})";
+  const std::string with_token = "X-Quillon-Token: " + served.token() + "\r\n";
+
+  auto answered = served.post_invoke(call, with_token);
+  EXPECT_TRUE(answered.starts_with("HTTP/1.1 200 ")) << answered;
+  EXPECT_EQ(body_of(answered), R"({"err":"Sign in to open this workspace."})");
+  EXPECT_EQ(body_of(served.post_invoke(R"({"cmd":"Mutate","args":{}})", with_token)), R"({"err":"Command Mutate not found"})");
+
+  struct Refused {
+    std::string request;
+    const char* why;
+  };
+  std::string wrong = served.token();
+  wrong[10] = wrong[10] == 'a' ? 'b' : 'a';
+  const Refused refused[] = {
+      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nContent-Length: " + std::to_string(call.size()) + "\r\n\r\n" + call, "no token"},
+      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nX-Quillon-Token: " + wrong + "\r\nContent-Length: " +
+           std::to_string(call.size()) + "\r\n\r\n" + call, "wrong token"},
+      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nCookie: quillon-token=" + served.token() + "\r\nContent-Length: " +
+           std::to_string(call.size()) + "\r\n\r\n" + call, "cookie only"},
+      {"POST /invoke HTTP/1.1\r\nHost: attacker.example:" + std::to_string(served.port()) + "\r\n" + with_token +
+           "Content-Length: " + std::to_string(call.size()) + "\r\n\r\n" + call, "foreign host name"},
+      {"GET / HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n", "page without token"},
+      {"GET /?token=" + wrong + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n", "page with a wrong token"},
+  };
+  for (const auto& row : refused) {
+    auto response = served.exchange(row.request);
+    EXPECT_TRUE(response.starts_with("HTTP/1.1 403 ")) << row.why << "\n" << response;
+    EXPECT_EQ(response.find("Sign in"), std::string::npos) << row.why;
+  }
+
+  auto page = served.exchange("GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n");
+  EXPECT_TRUE(page.starts_with("HTTP/1.1 200 ")) << page;
+  EXPECT_NE(page.find("Set-Cookie: quillon-token=" + served.token() + "; Path=/; HttpOnly; SameSite=Strict"), std::string::npos);
+  EXPECT_NE(body_of(page).find(R"(<head><script src="/__quillon/bridge.js"></script><title>)"), std::string::npos) << page;
+
+  const std::string cookie = "Cookie: quillon-token=" + served.token() + "\r\n";
+  auto css = served.exchange("GET /assets/app.css HTTP/1.1\r\nHost: localhost:" + std::to_string(served.port()) + "\r\n" + cookie + "\r\n");
+  EXPECT_NE(css.find("Content-Type: text/css"), std::string::npos) << css;
+  EXPECT_EQ(body_of(css), "body{margin:0}");
+  auto script = served.exchange("GET /__quillon/bridge.js HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "\r\n");
+  EXPECT_NE(body_of(script).find(served.token()), std::string::npos);
+  EXPECT_NE(body_of(script).find("__QUILLON__"), std::string::npos);
+  // Paths that would leave the page folder get the page itself, never the file.
+  for (const char* path : {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/..%2f..%2fsecret.txt", "/no/such/route"}) {
+    auto response = served.exchange(std::string("GET ") + path + " HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "\r\n");
+    EXPECT_EQ(response.find("outside"), std::string::npos) << path;
+    EXPECT_NE(response.find("<title>Q</title>"), std::string::npos) << path;
+  }
+  EXPECT_EQ(served.stop(), 0);
+}
+
+}  // namespace
+}  // namespace quillon::testing

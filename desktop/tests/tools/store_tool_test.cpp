@@ -1,0 +1,125 @@
+// quillon-store, driven as a black box through its JSON-lines protocol.
+#include "database/child_process.h"
+#include "common/json.h"
+#include "database/store_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillon {
+namespace {
+
+using testing::ChildProcess;
+using testing::split_lines;
+using testing::TempFolder;
+
+struct ToolRun {
+  int exit_code;
+  std::vector<std::string> lines;
+};
+
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv = {QUILLON_STORE_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess tool(argv);
+  EXPECT_TRUE(tool.started());
+  tool.write_all(input);
+  tool.close_stdin();
+  std::string output = tool.read_to_end();
+  return ToolRun{tool.wait(), split_lines(output)};
+}
+
+Json answer(const std::string& line) {
+  auto parsed = parse_json(line);
+  EXPECT_TRUE(parsed.has_value()) << line;
+  return parsed.value_or(Json());
+}
+
+TEST(StoreTool, AnswersEveryLineInOrder) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  std::string input =
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveCustomer","customer":{"id":"","name":"Ann","email":"","address":""}}}})"
+      "\n"
+      "\n"  // blank lines are skipped
+      R"({"cmd":"get_snapshot","args":{}})"
+      "\n"
+      "not json\n"
+      R"({"cmd":"mutate","args":{}})"
+      "\n"
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"IssueInvoice","id":""}}})"
+      "\n"
+      R"({"cmd":"nonsense","args":{}})"
+      "\n"
+      R"({"args":{}})"
+      "\n";
+  ToolRun run = run_tool({db}, input);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.lines.size(), 7u);
+  Json saved = answer(run.lines[0]);
+  ASSERT_TRUE(saved.contains("ok")) << run.lines[0];
+  std::string id = saved["ok"].get<std::string>();
+  EXPECT_EQ(run.lines[1], R"({"ok":{"customers":[{"image":"","id":")" + id +
+                              R"(","name":"Ann","email":"","address":""}],"invoices":[],"payments":[],"expenses":[]}})");
+  EXPECT_EQ(run.lines[2], R"({"err":"expected ident at line 1 column 2"})");
+  EXPECT_EQ(run.lines[3],
+            R"({"err":"invalid args `mutation` for command `mutate`: command mutate missing required key mutation"})");
+  EXPECT_EQ(run.lines[4], R"({"err":"Only a draft can be issued."})");
+  EXPECT_TRUE(answer(run.lines[5]).contains("err"));
+  EXPECT_TRUE(answer(run.lines[6]).contains("err"));
+}
+
+TEST(StoreTool, RefusedFileExitsWithItsMessage) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  {
+    Connection raw = testing::open_raw(db);
+    testing::exec(raw, "PRAGMA user_version=2");
+  }
+  ToolRun run = run_tool({db}, "");
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_EQ(run.lines[0], R"({"err":"This database requires a newer application."})");
+}
+
+TEST(StoreTool, WorkspaceCommandsAndAFixedDate) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  std::string customer_line =
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveCustomer","customer":{"id":"","name":"Ann","email":"","address":""}}}})";
+  ToolRun first = run_tool({db}, customer_line + "\n");
+  ASSERT_EQ(first.lines.size(), 1u);
+  std::string customer = answer(first.lines[0])["ok"].get<std::string>();
+
+  Json quote{{"kind", "quote"},           {"id", "q1"},           {"name", "Q"},
+             {"customer_id", customer},   {"issued_on", "2026-01-01"}, {"due_on", "2026-01-31"},
+             {"lines", Json::array({Json{{"description", "d"}, {"quantity", "1"}, {"price", "5"}, {"tax_rate", "0"}}})}};
+  std::string input = write_json(Json{{"cmd", "workspace_save"}, {"args", {{"record", quote}, {"convert", false}}}}) +
+                      "\n" +
+                      write_json(Json{{"cmd", "workspace_save"}, {"args", {{"record", quote}, {"convert", true}}}}) +
+                      "\n" +
+                      write_json(Json{{"cmd", "workspace_save"},
+                                      {"args", {{"record", {{"kind", "quote"}, {"id", 5}}}, {"convert", true}}}}) +
+                      "\n" + R"({"cmd":"workspace_data","args":{}})" + "\n" + R"({"cmd":"get_snapshot","args":{}})" +
+                      "\n";
+  ToolRun run = run_tool({db, "--today", "2026-02-03"}, input);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.lines.size(), 5u);
+  EXPECT_EQ(run.lines[0], R"({"ok":"q1"})");
+  std::string invoice = answer(run.lines[1])["ok"].get<std::string>();
+  EXPECT_EQ(invoice.size(), 32u);
+  EXPECT_EQ(run.lines[2], R"({"err":"Choose a quotation."})");
+  Json data = answer(run.lines[3])["ok"];
+  ASSERT_TRUE(data.is_array());
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(data[0]["invoice_id"], invoice);
+  EXPECT_EQ(data[0]["total"], 500);
+  Json snapshot = answer(run.lines[4])["ok"];
+  EXPECT_EQ(snapshot["invoices"][0]["issued_on"], "2026-02-03");
+  EXPECT_EQ(snapshot["invoices"][0]["due_on"], "2026-02-03");
+}
+
+}  // namespace
+}  // namespace quillon
