@@ -55,7 +55,8 @@ export type ExpenseRow = {
   reason: string;
 };
 
-// What a new or edited invoice sends; an empty id makes a new draft.
+// What a new or edited invoice sends; an empty id makes a new draft. Editing a stored draft
+// carries the whole invoice row; its further keys travel along and the store ignores them.
 export type InvoiceInput = {
   id: string;
   customer_id: string;
@@ -63,7 +64,7 @@ export type InvoiceInput = {
   due_on: string;
   notes: string;
   lines: Line[];
-};
+} & Partial<Omit<InvoiceRow, 'id' | 'customer_id' | 'issued_on' | 'due_on' | 'notes' | 'lines'>>;
 
 export type PaymentMethod = 'Cash' | 'Bank transfer' | 'Card' | 'Other';
 
@@ -92,6 +93,16 @@ export type Mutation =
       method: PaymentMethod;
     }
   | { kind: 'ReverseExpense'; id: string; reason: string };
+
+export type ConfirmKind = 'IssueInvoice' | 'CancelInvoice' | 'ReverseExpense';
+
+// The request that opens the workspace's one dialog.
+export type DialogRequest =
+  | { type: 'customer'; value: Customer }
+  | { type: 'invoice'; value: InvoiceInput }
+  | { type: 'payment'; invoice: InvoiceRow; request_id: string }
+  | { type: 'expense'; request_id: string }
+  | { type: 'confirm'; kind: ConfirmKind; id: string; title: string };
 
 export type Snapshot = {
   customers: Customer[];
