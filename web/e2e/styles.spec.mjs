@@ -75,7 +75,7 @@ test('the workspace frame keeps its sidebar, cuts long names and becomes a rail 
   assert.equal((await page.locator('.sidebar').boundingBox()).width, 245);
   await page.setViewportSize({ width: 1000, height: 720 });
   assert.equal((await page.locator('.sidebar').boundingBox()).width, 245);
-  assert.equal(await style(page.locator('.header-signout span'), 'display'), 'none', 'sign-out shows its icon only at 1000 px');
+  assert.equal(await style(page.locator('.header-guide span').first(), 'display'), 'none', 'the header buttons show their icons only at 1000 px');
   await page.setViewportSize({ width: 600, height: 800 });
   assert.equal((await page.locator('.sidebar').boundingBox()).width, 64);
   assert.equal(await style(page.locator('.nav button.active span'), 'display'), 'none');

@@ -30,6 +30,8 @@ function sameRange(a: Range, b: Range) {
 export function VirtualTable<T>({ rows, rowKey, head, renderRow, columns, label, className, rowHeight = 52, margin = 12 }: Props<T>) {
   const body = useRef<HTMLTableSectionElement>(null);
   const height = useRef(rowHeight);
+  // The spacers are drawn from the measured height, so a new measure draws them again.
+  const [spacerRowHeight, setSpacerRowHeight] = useState(rowHeight);
   const [range, setRange] = useState<Range>(() => ({ start: 0, end: Math.min(rows.length, 2 * margin) }));
 
   // Works out which rows the view shows from where the body stands in the window.
@@ -56,7 +58,10 @@ export function VirtualTable<T>({ rows, rowKey, head, renderRow, columns, label,
       let total = 0;
       drawn.forEach((row) => (total += row.getBoundingClientRect().height));
       const mean = total / drawn.length;
-      if (mean > 0 && Math.abs(mean - height.current) > 0.5) height.current = mean;
+      if (mean > 0 && Math.abs(mean - height.current) > 0.5) {
+        height.current = mean;
+        setSpacerRowHeight(mean);
+      }
     }
     place();
   });
@@ -73,8 +78,8 @@ export function VirtualTable<T>({ rows, rowKey, head, renderRow, columns, label,
 
   const start = Math.min(range.start, rows.length);
   const end = Math.min(range.end, rows.length);
-  const above = start * height.current;
-  const below = (rows.length - end) * height.current;
+  const above = start * spacerRowHeight;
+  const below = (rows.length - end) * spacerRowHeight;
 
   return (
     <table className={className} aria-label={label} aria-rowcount={rows.length + 1}>

@@ -40,11 +40,9 @@ const NOT_TYPED = new Set(['button', 'checkbox', 'color', 'file', 'image', 'radi
 
 function insideTextField(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
-  const field = target.closest('input, textarea, select, [contenteditable]');
+  const field = target.closest('input, textarea, select, [contenteditable]:not([contenteditable="false"])');
   if (!field) return false;
-  if (field instanceof HTMLInputElement) return !NOT_TYPED.has(field.type);
-  if (field instanceof HTMLElement && field.hasAttribute('contenteditable')) return field.isContentEditable;
-  return true;
+  return !(field instanceof HTMLInputElement) || !NOT_TYPED.has(field.type);
 }
 
 function modalOpen(doc: Document): boolean {

@@ -5,6 +5,7 @@
 
 import { displayStatus, todayIso } from '../../lib/format';
 import { emptyLine } from '../../lib/ledger';
+import { recordCents } from '../../lib/records';
 import type { Preferences } from '../../lib/preferences';
 import type { DialogRequest, ExpenseRow, InvoiceRow, PaymentRow, Snapshot, WorkspaceRecord } from '../../lib/types';
 
@@ -70,13 +71,6 @@ function sum<T>(rows: readonly T[], value: (row: T) => number): number {
   let total = 0;
   for (const row of rows) total += value(row);
   return total;
-}
-
-// Record money is decimal text in rupees; a missing, empty or unreadable value counts 0.
-function recordCents(value: unknown): number {
-  if (value === undefined || value === null || value === '') return 0;
-  const number = Number(value);
-  return Number.isFinite(number) ? Math.round(number * 100) : 0;
 }
 
 // What is still owed on supplier bills that are not marked paid, in minor units.
