@@ -2,8 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { formatMoney, todayIso } from '../../src/lib/format';
 import type { InvoiceRow, Snapshot, WorkspaceRecord } from '../../src/lib/types';
-import type { InvoiceInput, Mutation } from '../../src/lib/types';
-import type { DialogRequest } from '../../src/workspace/dialogs/types';
+import type { DialogRequest, InvoiceInput, Mutation } from '../../src/lib/types';
 import { deferred } from '../bridge';
 import { DialogHost, installDialogElement } from './host';
 

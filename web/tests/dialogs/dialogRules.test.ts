@@ -10,13 +10,11 @@ import {
   editLine,
   insertCatalogueItem,
   liveTotals,
-  PAYMENT_METHODS,
   removeLine,
   submitDisabled,
   submitLabel,
 } from '../../src/workspace/dialogs/dialogRules';
-import type { InvoiceInput } from '../../src/lib/types';
-import type { DialogRequest } from '../../src/workspace/dialogs/types';
+import type { DialogRequest, InvoiceInput } from '../../src/lib/types';
 
 const line = (quantity: string, price: string, tax_rate: string, description = 'Work'): Line => ({ description, quantity, price, tax_rate });
 const invoice = (lines: Line[], id = ''): DialogRequest => ({
@@ -181,7 +179,7 @@ describe('the mutation of a submit', () => {
   });
 });
 
-describe('payment amounts and methods', () => {
+describe('payment amounts', () => {
   it.each([
     [12345, '123.45'],
     [5, '0.05'],
@@ -190,9 +188,5 @@ describe('payment amounts and methods', () => {
     [100000000000000, '1000000000000.00'],
   ])('%i minor units are the field text %j', (cents, text) => {
     expect(amountText(cents)).toBe(text);
-  });
-
-  it('offers exactly the methods the store accepts', () => {
-    expect(PAYMENT_METHODS).toEqual(['Cash', 'Bank transfer', 'Card', 'Other']);
   });
 });

@@ -5,8 +5,7 @@ import { useState } from 'react';
 import { emptySnapshot } from '../../src/lib/ledger';
 import type { Snapshot, WorkspaceRecord } from '../../src/lib/types';
 import { WorkspaceDialog } from '../../src/workspace/dialogs/WorkspaceDialog';
-import type { Mutation } from '../../src/lib/types';
-import type { DialogRequest } from '../../src/workspace/dialogs/types';
+import type { DialogRequest, Mutation } from '../../src/lib/types';
 
 // jsdom has no modal dialogs: open and close are enough here.
 export function installDialogElement() {

@@ -3,12 +3,13 @@
 // the form into one mutation and hands it to the shell; the store's refusals are shown here.
 
 import { Plus, Trash2, X } from 'lucide-react';
-import { useEffect, useRef, type Dispatch, type FormEvent, type SetStateAction } from 'react';
+import { useEffect, useRef, type FormEvent } from 'react';
 import { ImagePicker } from '../../components/ImagePicker';
 import { WorkspaceToast } from '../../components/WorkspaceToast';
 import { FIELD_LIMITS } from '../../lib/fieldLimits';
 import { formatMoney, todayIso } from '../../lib/format';
-import type { Customer, InvoiceInput, Line, Mutation, Snapshot, WorkspaceRecord } from '../../lib/types';
+import { paymentMethods } from '../../lib/ledger';
+import type { Customer, DialogRequest, InvoiceInput, Line } from '../../lib/types';
 import {
   addLine,
   amountText,
@@ -25,27 +26,12 @@ import {
   insertCatalogueItem,
   liveTotals,
   MAX_LINES,
-  PAYMENT_METHODS,
   removeLine,
   submitDisabled,
   submitLabel,
 } from './dialogRules';
+import type { WorkspaceDialogProps } from '../shell/pageProps';
 import { Field } from './Field';
-import type { DialogRequest } from './types';
-
-export type WorkspaceDialogProps = {
-  dialog: DialogRequest | null;
-  setDialog: Dispatch<SetStateAction<DialogRequest | null>>;
-  saving: boolean;
-  imageBusy: boolean;
-  setImageBusy: (busy: boolean) => void;
-  pageCanWrite: boolean;
-  errorText: string;
-  setErrorText: (text: string) => void;
-  submitMutation: (mutation: Mutation) => unknown;
-  snapshot: Snapshot;
-  records: WorkspaceRecord[];
-};
 
 const TITLE_ID = 'workspace-dialog-title';
 
@@ -397,8 +383,8 @@ function MoneyFields({ request }: { request: Extract<DialogRequest, { type: 'pay
         </Field>
         <Field label="Payment method" required hint="Cash account or payment medium">
           {(hint) => (
-            <select name="method" defaultValue={PAYMENT_METHODS[0]} aria-describedby={hint}>
-              {PAYMENT_METHODS.map((method) => (
+            <select name="method" defaultValue={paymentMethods[0]} aria-describedby={hint}>
+              {paymentMethods.map((method) => (
                 <option key={method}>{method}</option>
               ))}
             </select>

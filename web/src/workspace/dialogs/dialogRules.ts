@@ -4,11 +4,7 @@
 import { computeTotals, parseScaled, type Totals } from '../../lib/amounts';
 import { formatMoney } from '../../lib/format';
 import { emptyLine } from '../../lib/ledger';
-import type { InvoiceRow, Line, Mutation, PaymentMethod, WorkspaceRecord } from '../../lib/types';
-import type { ConfirmKind, DialogRequest } from './types';
-
-// The store accepts exactly these; the dialog offers exactly these, in this order.
-export const PAYMENT_METHODS: readonly PaymentMethod[] = ['Cash', 'Bank transfer', 'Card', 'Other'];
+import type { ConfirmKind, DialogRequest, InvoiceRow, Line, Mutation, PaymentMethod, WorkspaceRecord } from '../../lib/types';
 
 export const EXPENSE_CATEGORIES = ['Rent', 'Utilities', 'Travel', 'Supplies', 'Software', 'Marketing', 'Equipment', 'Other'] as const;
 

@@ -1,6 +1,8 @@
 // The page switch: the content of the page shown, with what it receives from the shell. A page
 // family not yet present shows a plain placeholder panel in its place.
 
+import { CustomersPage } from '../customers/CustomersPage';
+import { ExpensesPage } from '../expenses/ExpensesPage';
 import type { Workspace } from './useWorkspace';
 import type {
   CustomersPageProps,
@@ -82,7 +84,7 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       openDialog: operations.openDialog,
       pageCanWrite: derived.pageCanWrite,
     };
-    return <PagePlaceholder page={page} props={props} />;
+    return <CustomersPage {...props} />;
   }
   if (page === 'Invoices') {
     const props: InvoicesPageProps = {
@@ -117,7 +119,7 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       openDialog: operations.openDialog,
       pageCanWrite: derived.pageCanWrite,
     };
-    return <PagePlaceholder page={page} props={props} />;
+    return <ExpensesPage {...props} />;
   }
   if (RECORD_PAGES.includes(page)) {
     const props: WorkspaceRecordsPageProps = {

@@ -27,6 +27,7 @@ import { BrandMark } from '../../components/BrandMark';
 import { WorkspaceErrorBoundary } from '../../components/WorkspaceErrorBoundary';
 import { WorkspaceToast } from '../../components/WorkspaceToast';
 import { WorkspaceChrome } from '../chrome/WorkspaceChrome';
+import { WorkspaceDialog } from '../dialogs/WorkspaceDialog';
 import { OverdueNotifications } from './OverdueNotifications';
 import { PageContent } from './PageContent';
 import { useWorkspace, type TourPage, type Workspace } from './useWorkspace';
@@ -73,7 +74,19 @@ export function WorkspaceApp() {
           <span>STORED ON THIS DEVICE</span>
         </footer>
       </main>
-      {/* The workspace dialog element stays here, shown whenever a dialog request is open. */}
+      <WorkspaceDialog
+        dialog={state.dialog}
+        setDialog={workspace.setters.setDialog}
+        saving={state.saving}
+        imageBusy={state.imageBusy}
+        setImageBusy={workspace.setters.setImageBusy}
+        pageCanWrite={workspace.derived.pageCanWrite}
+        errorText={state.errorText}
+        setErrorText={workspace.setters.setErrorText}
+        submitMutation={workspace.operations.submitMutation}
+        snapshot={state.snapshot}
+        records={state.records}
+      />
     </div>
   );
 }
