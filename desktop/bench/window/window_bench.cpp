@@ -9,10 +9,6 @@
 #include <iostream>
 #include <thread>
 
-#include "account/access_store.h"
-#include "account/local_password.h"
-#include "common/base64.h"
-#include "common/random.h"
 #include "window_harness.h"
 
 namespace fs = std::filesystem;
@@ -24,28 +20,6 @@ namespace {
 constexpr int kRoundTrips = 1000;
 constexpr const char* kEmail = "bench@example.com";
 constexpr const char* kPassword = "bench-password-1";
-
-// A workspace with a local account whose onboarding is done, so a local sign-in opens it.
-bool write_local_account(const fs::path& data_folder) {
-  auto settings = default_account_settings(system_random());
-  if (!settings) return false;
-  auto salt = new_password_salt(system_random());
-  if (!salt) return false;
-  auto raw_salt = base64url_decode(*salt);
-  if (!raw_salt) return false;
-  auto hash = hash_local_password(kPassword, *raw_salt);
-  if (!hash) return false;
-  settings->business_name = "Bench Traders";
-  settings->business_type = "retail";
-  settings->onboarding_complete = true;
-  settings->needs_onboarding = false;
-  settings->local_user = User{"local-bench", "Bench Owner", kEmail, std::nullopt};
-  settings->local_salt = *salt;
-  settings->local_password_hash = *hash;
-  fs::create_directories(data_folder);
-  std::ofstream(data_folder / "account-settings.json") << serialize_account_settings(*settings);
-  return true;
-}
 
 long resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -71,7 +45,7 @@ int main() {
     return 1;
   }
   Home home("bench");
-  if (!write_local_account(home.data_folder())) {
+  if (!write_local_account(home.data_folder(), kEmail, kPassword)) {
     std::cerr << "cannot prepare the account\n";
     return 1;
   }

@@ -17,6 +17,11 @@
 #include <sstream>
 #include <thread>
 
+#include "account/access_store.h"
+#include "account/local_password.h"
+#include "common/base64.h"
+#include "common/random.h"
+
 namespace quillon::window_test {
 
 namespace fs = std::filesystem;
@@ -259,6 +264,27 @@ std::map<std::string, std::string> Home::environment(const VirtualDisplay& displ
       {"XDG_RUNTIME_DIR", (root / "run").string()},
       {"DISPLAY", display.name()},
   };
+}
+
+bool write_local_account(const fs::path& data_folder, const std::string& email, const std::string& password) {
+  auto settings = default_account_settings(system_random());
+  if (!settings) return false;
+  auto salt = new_password_salt(system_random());
+  if (!salt) return false;
+  auto raw_salt = base64url_decode(*salt);
+  if (!raw_salt) return false;
+  auto hash = hash_local_password(password, *raw_salt);
+  if (!hash) return false;
+  settings->business_name = "Ceylon Trading";
+  settings->business_type = "retail";
+  settings->onboarding_complete = true;
+  settings->needs_onboarding = false;
+  settings->local_user = User{"local-owner", "Maren Ostwick", email, std::nullopt};
+  settings->local_salt = *salt;
+  settings->local_password_hash = *hash;
+  fs::create_directories(data_folder);
+  std::ofstream(data_folder / "account-settings.json") << serialize_account_settings(*settings);
+  return true;
 }
 
 Child start_program(const fs::path& executable, const Home& home, const VirtualDisplay& display,

@@ -81,6 +81,10 @@ struct Home {
   std::map<std::string, std::string> environment(const VirtualDisplay& display) const;
 };
 
+// Writes the account settings of a local account whose onboarding is done, so that local_login
+// with these credentials opens the workspace. Answers false when the settings cannot be made.
+bool write_local_account(const std::filesystem::path& data_folder, const std::string& email, const std::string& password);
+
 // The program, started with WebKit's inspector server on a loopback port when `automation_port`.
 Child start_program(const std::filesystem::path& executable, const Home& home, const VirtualDisplay& display,
                     std::optional<int> automation_port, const std::filesystem::path& output);
