@@ -1,10 +1,30 @@
+// @ts-check
 // A stand-in for the window shell's bridge, installed as the page's init script: it sets the
 // desktop flag and answers the commands from a small in-page account model, recording every call
-// in window.__QUILLON_CALLS__ so the tests can assert the exact arguments the page sent.
+// in window.__QUILLON_CALLS__ so the tests can assert the exact arguments the page sent. Its
+// answers are checked against the page's command table (the type check of `npm run typecheck`).
 
+/** @typedef {import('../src/lib/ipc').Commands} Commands */
+/** @typedef {import('../src/lib/types').AccountView} AccountView */
+/** @typedef {import('../src/lib/types').User} User */
+/**
+ * @typedef {{
+ *   state?: Partial<AccountState>,
+ *   failures?: Record<string, string>,
+ *   delays?: Record<string, number>,
+ * }} FakeBridgeOptions
+ * @typedef {{
+ *   user: User | null, needsOnboarding: boolean, businessName: string, phone: string, country: string,
+ *   businessType: string, address: string, hasLocalPassword: boolean, mode: string, updateVersion: string | null,
+ * }} AccountState
+ */
+
+/** @param {FakeBridgeOptions} options */
 function installFakeBridge(options) {
+  /** @type {<T>(value: T) => T} */
   const clone = (value) => JSON.parse(JSON.stringify(value));
   const config = { portalUrl: 'https://portal.quillonapp.example/', googleClientId: '', updatePublicKey: 'k', updateChannel: 'stable' };
+  /** @type {AccountState} */
   const state = Object.assign(
     {
       user: null,
@@ -22,9 +42,11 @@ function installFakeBridge(options) {
   );
   const failures = options.failures || {};
   const delays = options.delays || {};
+  /** @type {{ name: string, args: unknown }[]} */
   const calls = [];
-  window.__QUILLON_CALLS__ = calls;
+  /** @type {any} */ (window).__QUILLON_CALLS__ = calls;
 
+  /** @param {string} message @returns {AccountView} */
   function view(message) {
     return {
       config,
@@ -44,6 +66,11 @@ function installFakeBridge(options) {
     };
   }
 
+  /**
+   * @param {Commands['account_action']['args']['action']} action
+   * @param {Record<string, any>} input
+   * @returns {AccountView}
+   */
   function account(action, input) {
     switch (action) {
       case 'status':
@@ -72,26 +99,34 @@ function installFakeBridge(options) {
           address: input.address,
           needsOnboarding: false,
         });
-        if (input.ownerName) state.user = Object.assign({}, state.user, { name: input.ownerName });
+        if (input.ownerName && state.user) state.user = { ...state.user, name: input.ownerName };
         return view('');
       default:
         throw 'Unknown account action.';
     }
   }
 
+  /** @type {{ [N in keyof Commands]?: (args: Commands[N]['args']) => Commands[N]['answer'] }} */
+  const answers = {
+    account_action: (args) => account(args.action, args.input),
+    check_update: () => ({ currentVersion: '1.0.0', version: state.updateVersion, notes: null }),
+    auth_window: () => null,
+    get_snapshot: () => ({ customers: [], invoices: [], payments: [], expenses: [] }),
+    workspace_data: () => [],
+  };
+
+  /** @param {string} name @param {any} args */
   function answer(name, args) {
     const key = name === 'account_action' ? `account_action:${args.action}` : name;
     if (failures[key]) throw failures[key];
-    if (name === 'account_action') return account(args.action, args.input);
-    if (name === 'check_update') return { currentVersion: '1.0.0', version: state.updateVersion, notes: null };
-    if (name === 'auth_window') return null;
-    if (name === 'get_snapshot') return { customers: [], invoices: [], payments: [], expenses: [] };
-    if (name === 'workspace_data') return [];
-    throw `Command ${name} not found`;
+    const command = /** @type {((args: unknown) => unknown) | undefined} */ (answers[/** @type {keyof Commands} */ (name)]);
+    if (!command) throw `Command ${name} not found`;
+    return command(args);
   }
 
   window.__QUILLON__ = {
     desktop: true,
+    /** @param {string} name @param {any} args */
     invoke(name, args) {
       calls.push({ name, args: clone(args) });
       const key = name === 'account_action' ? `account_action:${args.action}` : name;
@@ -108,6 +143,7 @@ function installFakeBridge(options) {
   };
 }
 
+/** @param {FakeBridgeOptions} options */
 export function fakeBridgeScript(options = {}) {
   return `(${installFakeBridge.toString()})(${JSON.stringify(options)});`;
 }
