@@ -49,7 +49,8 @@ test.describe('make demo', () => {
     demoDir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
     demo = await startDemo(demoDir);
   });
-  test.afterEach(async () => {
+  test.afterEach(async ({ page }) => {
+    await page.goto('about:blank'); // the page's requests must not fail under it as the demo ends
     await demo?.stop();
     if (demoDir) await rm(demoDir, { recursive: true, force: true });
   });
@@ -89,7 +90,9 @@ test.describe('make demo', () => {
     assert.equal(business.name, 'Fairweather Bakery');
     assert.equal(business.business_type, 'salon');
 
-    // Ctrl+C ends the demo and the page's back end with it.
+    // Ctrl+C ends the demo and the page's back end with it (the page is closed first, as its
+    // requests would fail under it).
+    await page.goto('about:blank');
     assert.equal(await demo.stop(), 0);
     await assert.rejects(fetch(new URL(demo.url)));
 

@@ -104,6 +104,7 @@ export const test = base.extend({
       await page.goto(bridge.url);
       await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
       await use(bridge);
+      await page.goto('about:blank'); // the page's requests must not fail under it as the back end stops
     } finally {
       await bridge.stop();
     }
