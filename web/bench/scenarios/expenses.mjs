@@ -21,11 +21,15 @@ export default [
       await showPage(bench, 'Expenses');
       const { page } = bench;
       const opener = page.locator('.page-title .primary');
-      if ((await page.locator('input[aria-label="Search expenses"]').count()) === 0) return null;
+      const search = page.locator('input[aria-label="Search expenses"]');
+      if ((await search.count()) === 0) return null;
+      // The list draws only the rows in view, and many expenses share today's date: searching for
+      // the new description first makes the saved expense the one row the reloaded list shows.
+      const description = `Bench expense ${round} ${Date.now()}`;
+      await search.fill(description);
       await opener.click();
       const form = page.locator('dialog[open] form');
       if ((await form.count()) === 0) return null;
-      const description = `Bench expense ${round} ${Date.now()}`;
       await form.locator('[name="description"]').fill(description);
       await form.locator('[name="category"]').fill('Supplies');
       await form.locator('[name="amount"]').fill('12.50');
