@@ -32,7 +32,7 @@ function PagePlaceholder({ page }: { page: string; props?: object }) {
   return (
     <section className="panel">
       <div className="empty">
-        <h3>{page} opens here.</h3>
+        <h2>{page} opens here.</h2>
         <p>This page of the workspace is not available in this version yet.</p>
       </div>
     </section>

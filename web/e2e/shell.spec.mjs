@@ -1,0 +1,69 @@
+// The workspace frame against the real back end: its screenshots and axe in both themes, the
+// notification summary, the shortcuts dialog and the Alt+Shift shortcuts from the keyboard.
+
+import { axeViolations } from './axe.mjs';
+import { expect, test } from './fixtures.mjs';
+
+const currentPage = (page) => page.locator('.breadcrumbs .current');
+
+test('the frame, its notifications and its shortcuts dialog pass axe in both themes; screenshots', async ({ page, workspace, setTheme, shot }) => {
+  const customer = await workspace.invoke('mutate', {
+    mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ann Perera', email: 'ann@perera.lk', address: 'Colombo' } },
+  });
+  const overdue = await workspace.invoke('mutate', {
+    mutation: {
+      kind: 'SaveInvoice',
+      invoice: { id: '', customer_id: customer, issued_on: '2026-01-05', due_on: '2026-01-19', notes: '', lines: [{ description: 'Tea', quantity: '2', price: '150.00', tax_rate: '0' }] },
+    },
+  });
+  await workspace.invoke('mutate', { mutation: { kind: 'IssueInvoice', id: overdue } });
+  await page.reload();
+  await expect(page.locator('.home-notifications')).toContainText('1 overdue');
+
+  for (const theme of ['light', 'dark']) {
+    await setTheme(theme);
+    await shot(`shell-frame-${theme}`);
+    expect(await axeViolations(page, `shell-frame-${theme}`)).toEqual([]);
+
+    await page.locator('.home-notifications').click();
+    await expect(page.getByRole('button', { name: 'View overdue invoices →' })).toBeVisible();
+    await shot(`shell-notifications-${theme}`);
+    expect(await axeViolations(page, `shell-notifications-${theme}`)).toEqual([]);
+    await page.locator('.home-notifications').click();
+
+    await page.getByRole('button', { name: 'Shortcuts' }).click();
+    const shortcuts = page.locator('dialog.workspace-shortcuts-dialog');
+    await expect(shortcuts).toBeVisible();
+    await shot(`shell-shortcuts-${theme}`);
+    expect(await axeViolations(page, `shell-shortcuts-${theme}`)).toEqual([]);
+    await page.keyboard.press('Escape');
+    await expect(shortcuts).toBeHidden();
+  }
+
+  await page.locator('.home-notifications').click();
+  await page.getByRole('button', { name: 'View overdue invoices →' }).click();
+  await expect(currentPage(page)).toHaveText('Invoices');
+});
+
+test('Alt+Shift shortcuts follow the physical key and stay away from fields and open dialogs', async ({ page, workspace }) => {
+  void workspace;
+  await page.keyboard.press('Alt+Shift+KeyC');
+  await expect(currentPage(page)).toHaveText('Customers');
+  await page.getByRole('searchbox', { name: 'Search customers' }).or(page.getByLabel('Search customers')).first().focus();
+  await page.keyboard.press('Alt+Shift+KeyX');
+  await expect(currentPage(page)).toHaveText('Customers');
+  await page.locator('.page-title h1').click();
+  await page.keyboard.press('Alt+Shift+KeyX');
+  await expect(currentPage(page)).toHaveText('Expenses');
+  await page.keyboard.press('Alt+Shift+KeyN');
+  await expect(page.locator('dialog[open]').getByRole('heading', { name: 'New customer' })).toBeVisible();
+  await page.keyboard.press('Alt+Shift+KeyO');
+  await expect(currentPage(page)).toHaveText('Expenses');
+  await page.locator('dialog[open]').getByRole('button', { name: 'Cancel' }).click();
+  await page.keyboard.press('Control+Alt+Shift+KeyO');
+  await expect(currentPage(page)).toHaveText('Expenses');
+  await page.keyboard.press('Alt+Shift+KeyK');
+  await expect(page.locator('dialog.workspace-shortcuts-dialog')).toBeVisible();
+  await page.keyboard.press('Alt+Shift+KeyO');
+  await expect(currentPage(page)).toHaveText('Expenses');
+});
