@@ -357,6 +357,29 @@ nlohmann::json WebDriver::call(const std::string& method, const std::string& pat
   return parsed["value"];
 }
 
+bool WebDriver::click(const std::string& selector, const std::string& strategy) {
+  last_error_.clear();
+  const nlohmann::json found =
+      call("POST", "/session/" + session_ + "/element", {{"using", strategy}, {"value", selector}});
+  if (!found.is_object() || found.empty()) return false;
+  call("POST", "/session/" + session_ + "/element/" + found.begin().value().get<std::string>() + "/click",
+       nlohmann::json::object());
+  return last_error_.empty();
+}
+
+std::optional<std::string> WebDriver::dialog_text() {
+  const nlohmann::json text = call("GET", "/session/" + session_ + "/alert/text");
+  if (!text.is_string()) return std::nullopt;
+  return text.get<std::string>();
+}
+
+bool WebDriver::accept_dialog(const std::optional<std::string>& text) {
+  last_error_.clear();
+  if (text) call("POST", "/session/" + session_ + "/alert/text", {{"text", *text}});
+  if (last_error_.empty()) call("POST", "/session/" + session_ + "/alert/accept", nlohmann::json::object());
+  return last_error_.empty();
+}
+
 nlohmann::json WebDriver::handles() { return call("GET", "/session/" + session_ + "/window/handles"); }
 
 void WebDriver::switch_to(const std::string& handle) {

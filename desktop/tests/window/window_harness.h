@@ -108,6 +108,13 @@ class WebDriver {
   nlohmann::json execute_async(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
   // invoke(name, args) from the page: {"ok": value} or {"err": message}.
   nlohmann::json invoke(const std::string& name, const nlohmann::json& args = nlohmann::json::object());
+  // Clicks the first element matching the selector (CSS, or "xpath") as a user would (a real pointer click,
+  // so the page sees a user gesture); answers whether it was found and clicked.
+  bool click(const std::string& selector, const std::string& strategy = "css selector");
+  // The web view's own alert, confirm or prompt dialog: its text (none when no dialog is open),
+  // and answering it (a prompt takes `text` first).
+  std::optional<std::string> dialog_text();
+  bool accept_dialog(const std::optional<std::string>& text = std::nullopt);
   std::string last_error() const { return last_error_; }
 
  private:

@@ -1,0 +1,159 @@
+// The record pages in the real window: the reminder copied to the system clipboard, a bill paid
+// through the web view's own prompt, and the statement CSV saved in the Downloads folder.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+
+#include "window_harness.h"
+
+namespace quillon::window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Account {
+  std::string email, password, business_name;
+};
+const Account kAccount{"owner@example.lk", "window-password-1", "Window Traders"};
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[11];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RecordsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::path(::testing::TempDir()) / ("quillon-records-window-" + std::to_string(getpid()));
+    display_ = std::make_unique<VirtualDisplay>(work_);
+    ASSERT_TRUE(display_->ready()) << "no virtual display";
+    ASSERT_TRUE(write_local_account(home_.data_folder(), kAccount.email, kAccount.password));
+    const int port = free_loopback_port();
+    program_ = start_program(automation_path(), home_, *display_, port, work_ / "program.log");
+    driver_ = std::make_unique<WebDriver>(port, work_);
+    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
+    ASSERT_TRUE(driver_->switch_to_page("index.html"));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+    const nlohmann::json signed_in = driver_->invoke(
+        "account_action",
+        {{"action", "local_login"},
+         {"input", {{"email", kAccount.email}, {"password", kAccount.password}, {"rememberSession", false}}}});
+    ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+  }
+
+  // An answer of a command sent from the page, which must succeed.
+  nlohmann::json ok(const std::string& name, const nlohmann::json& args) {
+    const nlohmann::json answer = driver_->invoke(name, args);
+    EXPECT_TRUE(answer.contains("ok")) << name << ": " << answer.dump();
+    return answer.value("ok", nlohmann::json());
+  }
+
+  std::string mutate(const nlohmann::json& mutation) { return ok("mutate", {{"mutation", mutation}}).get<std::string>(); }
+
+  // The workspace drawn with what the back end holds now, in the main window once it is shown.
+  void show_workspace() {
+    driver_->execute("location.reload(); return true;");
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app')") == true; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Corvane Quillon$").size() == 1; }, 20s));
+  }
+
+  void open_page(const std::string& name) {
+    ASSERT_TRUE(driver_->click("nav[aria-label='Main navigation'] button[aria-label='" + name + "']"))
+        << driver_->last_error();
+    ASSERT_TRUE(wait_until(
+        [&] { return driver_->execute("return document.querySelector('.page-title h1')?.textContent") == name; }, 10s));
+  }
+
+  bool shows(const std::string& text) {
+    return driver_->execute("return document.body.innerText.includes(arguments[0])", {text}) == true;
+  }
+
+  fs::path work_;
+  std::unique_ptr<VirtualDisplay> display_;
+  Home home_{"records"};
+  Child program_;
+  std::unique_ptr<WebDriver> driver_;
+};
+
+TEST_F(RecordsWindow, StatementReminderGoesToTheClipboardAndTheCsvToDownloads) {
+  const std::string customer =
+      mutate({{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Anura Silva"}, {"email", ""}, {"address", ""}}}});
+  const std::string invoice = mutate(
+      {{"kind", "SaveInvoice"},
+       {"invoice",
+        {{"id", ""}, {"customer_id", customer}, {"issued_on", "2026-01-05"}, {"due_on", "2026-01-20"}, {"notes", ""},
+         {"lines", {{{"description", "Work"}, {"quantity", "1"}, {"price", "1250.00"}, {"tax_rate", "0"}}}}}}});
+  mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
+  mutate({{"kind", "AddPayment"}, {"request_id", "5b0c1f7e-0d5e-4a55-9e39-3d1c8c2b7a10"}, {"invoice_id", invoice},
+          {"amount", "250.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
+  show_workspace();
+  open_page("Customer statements");
+  driver_->execute(R"(
+    const select = document.querySelector('.statement-customer select');
+    select.value = arguments[0];
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    return true;)",
+                   {customer});
+  ASSERT_TRUE(wait_until([&] { return shows("Payment reminder draft"); }, 10s));
+
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='Copy reminder']", "xpath")) << driver_->last_error();
+  ASSERT_TRUE(wait_until([&] { return shows("Reminder copied."); }, 10s)) << "the clipboard refused the text";
+  const std::string copied = run_capture({"xclip", "-selection", "clipboard", "-o"}, {{"DISPLAY", display_->name()}});
+  EXPECT_TRUE(copied.starts_with("Hello Anura Silva, your outstanding balance with Window Traders is ")) << copied;
+  EXPECT_NE(copied.find("1,000.00. Please let us know if you need a copy of an invoice. Thank you."), std::string::npos) << copied;
+  EXPECT_EQ(copied.find('\n'), std::string::npos) << "one line";
+  display_->screenshot("records-window-statement.png");
+
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='Export statement']", "xpath")) << driver_->last_error();
+  const fs::path csv = home_.downloads() / ("customer-statement-" + today() + ".csv");
+  ASSERT_TRUE(wait_until([&] { return fs::exists(csv) && !read_file(csv).empty(); }, 10s));
+  const std::string number =
+      driver_->execute("return document.querySelector('.universal-panel tbody td').textContent").get<std::string>();
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return read_file(csv) == "\xEF\xBB\xBF\"Invoice\",\"Invoice date\",\"Due date\",\"Total LKR\",\"Paid LKR\",\"Balance LKR\"\r\n\"" +
+                                     number + "\",\"2026-01-05\",\"2026-01-20\",\"1250.00\",\"250.00\",\"1000.00\"";
+      },
+      5s))
+      << read_file(csv);
+}
+
+TEST_F(RecordsWindow, PayBillAnswersTheWebViewsPrompt) {
+  const std::string supplier =
+      ok("workspace_save", {{"record", {{"id", ""}, {"kind", "supplier"}, {"name", "ACME Traders"}}}, {"convert", false}})
+          .get<std::string>();
+  ok("workspace_save", {{"record",
+                         {{"id", ""}, {"kind", "bill"}, {"name", "INV-7781"}, {"supplier_id", supplier},
+                          {"supplier_name", "ACME Traders"}, {"amount", "100.00"}, {"paid_amount", "40"},
+                          {"status", "Partial"}, {"issued_on", "2026-01-05"}, {"due_on", "2026-02-05"}}},
+                        {"convert", false}});
+  show_workspace();
+  open_page("Supplier bills");
+
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='Pay bill']", "xpath")) << driver_->last_error();
+  std::optional<std::string> question;
+  ASSERT_TRUE(wait_until([&] { return (question = driver_->dialog_text()).has_value(); }, 10s)) << "no prompt";
+  EXPECT_TRUE(question->starts_with("Record payment for INV-7781 (Balance: ")) << *question;
+  EXPECT_TRUE(question->ends_with("60.00):\nEnter amount in LKR:")) << *question;
+  ASSERT_TRUE(driver_->accept_dialog("100")) << driver_->last_error();
+
+  ASSERT_TRUE(wait_until([&] { return !shows("Pay bill"); }, 10s));
+  const nlohmann::json records = ok("workspace_data", nlohmann::json::object());
+  ASSERT_EQ(records.size(), 2u);
+  const nlohmann::json& bill = records.at(0);
+  EXPECT_EQ(bill.at("paid_amount"), "140.00");
+  EXPECT_EQ(bill.at("status"), "Paid");
+}
+
+}  // namespace
+}  // namespace quillon::window_test
