@@ -86,6 +86,7 @@ class RecordsWindow : public ::testing::Test {
 };
 
 TEST_F(RecordsWindow, StatementReminderGoesToTheClipboardAndTheCsvToDownloads) {
+  ok("workspace_save", {{"record", {{"id", "business"}, {"kind", "business"}, {"name", kAccount.business_name}}}, {"convert", false}});
   const std::string customer =
       mutate({{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Anura Silva"}, {"email", ""}, {"address", ""}}}});
   const std::string invoice = mutate(
