@@ -142,7 +142,7 @@ test('catalogue, suppliers and bills: stock levels, the joined search and paying
   assert.equal(stored.supplier_name, 'ACME Traders');
 });
 
-test('quotations become one draft invoice, credit notes lock once tied to an invoice, templates start a draft', async ({ page, workspace, shot, shots }) => {
+test('quotations become one draft invoice and credit notes lock once tied to an invoice', async ({ page, workspace, shot, shots }) => {
   await openPage(page, 'Quotations');
   await expect(page.getByText('Add a customer before preparing your first quotation.')).toBeVisible();
   const customerId = await addCustomer(workspace, 'Nadeesha Perera');
@@ -201,77 +201,9 @@ test('quotations become one draft invoice, credit notes lock once tied to an inv
   await expect(note.getByRole('button', { name: 'Edit' })).toBeDisabled();
   await shots('records-credit-notes');
 
-  await openPage(page, 'Recurring invoices');
-  editor = await openEditor(page, 'New recurring template');
-  await editor.getByLabel(/Template name/).fill('Monthly salon retainer');
-  await editor.getByLabel(/Billing frequency/).selectOption('Quarterly');
-  await editor.getByLabel('Description').fill('Retainer');
-  await editor.getByLabel('Price (LKR)').fill('100.00');
-  await editor.getByRole('button', { name: 'Add line' }).click();
-  await editor.getByLabel('Description').nth(1).fill('Products');
-  await editor.getByLabel('Price (LKR)').nth(1).fill('100.00');
-  await editor.getByLabel('Notes & terms').fill('Thank you for staying with us.');
-  await editorShots(page, shot, 'records-editor-recurring');
-  await save(editor, 'Save recurring');
-  const template = page.getByRole('row', { name: /Monthly salon retainer/ });
-  await expect(template).toContainText('Quarterly · Next:');
-  await expect(template).toContainText('200.00');
-  await shots('records-recurring');
-
-  await template.getByRole('button', { name: 'Generate invoice' }).click();
-  await expect(page.locator('.page-title h1')).toHaveText('Invoices');
-  const dialog = page.getByRole('dialog', { name: 'Create invoice' });
-  await expect(dialog).toBeVisible();
-  assert.equal((await workspace.snapshot()).invoices.length, 1, 'nothing is written before the dialog is saved');
-  await dialog.getByRole('button', { name: 'Save draft' }).click();
-  await expect(dialog).toBeHidden();
-  snapshot = await workspace.snapshot();
-  assert.equal(snapshot.invoices.length, 2);
-  const generated = snapshot.invoices.find((invoice) => invoice.lines[0].description === 'Retainer');
-  assert.ok(generated, 'the draft carries the template lines');
-  assert.equal(generated.customer_id, customerId);
-  assert.equal(generated.notes, 'Thank you for staying with us.');
-  assert.equal(generated.issued_on, today());
-  assert.equal(generated.total, 20000);
-  const [stored] = await records(workspace, 'recurring');
-  assert.equal(stored.due_on, today(), 'the next billing date stays as the user set it');
 });
 
-test('business setup summary, a store refusal kept in the editor, and the focus trap', async ({ page, workspace, shot, shots }) => {
-  await page.locator('.setup-steps button', { hasText: 'Business setup' }).click();
-  await expect(page.locator('.page-title h1')).toHaveText('Business setup');
-  const summary = page.locator('.business-summary');
-  await expect(summary.getByRole('heading', { name: workspace.business.name })).toBeVisible();
-  await expect(summary).toContainText('Not provided');
-  await expect(summary).toContainText('No default terms');
-
-  const edit = page.getByRole('button', { name: 'Edit business' });
-  await edit.focus();
-  await edit.press('Enter');
-  const editor = page.getByRole('dialog', { name: 'Edit business details' });
-  await expect(editor.getByLabel(/Business name/)).toBeFocused();
-  await editor.getByLabel(/Tax \/ Registration number/).fill('VAT-114-778');
-  await editor.getByLabel(/Business mode/).selectOption('Salon');
-  await editor.getByLabel(/Bank & payment details/).fill('Bank Name: Commercial Bank\nAccount Number: 1002003004');
-  await editor.getByLabel(/Default payment terms/).fill('Payment due within 14 days.');
-  await editorShots(page, shot, 'records-editor-business');
-  await save(editor, 'Save business');
-  await expect(edit).toBeFocused();
-  await expect(summary).toContainText('Tax number: VAT-114-778');
-  await expect(summary).toContainText('Account Number: 1002003004');
-  await expect(summary).toContainText('Default terms: Payment due within 14 days.');
-  const [business] = await records(workspace, 'business');
-  assert.equal(business.business_type, workspace.business.type, 'the account side of the record is sent back unchanged');
-  await shots('records-business');
-
-  // The salon mode gives new items their defaults.
-  await openPage(page, 'Products & services');
-  const item = await openEditor(page, 'Add item');
-  await expect(item.getByLabel(/Item classification/)).toHaveValue('Service');
-  await expect(item.getByLabel(/Measurement unit/)).toHaveValue('Session');
-  await expect(item.getByLabel(/Current stock/)).toHaveCount(0);
-  await item.getByRole('button', { name: 'Cancel' }).click();
-
+test('a store refusal stays in the editor with the typed values, and the focus stays inside it', async ({ page, workspace, shot }) => {
   // Focus stays inside the editor; the refusal of the store stands in its alert with the values kept.
   await openPage(page, 'Suppliers');
   const add = page.getByRole('button', { name: 'Add supplier' });

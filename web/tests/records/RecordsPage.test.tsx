@@ -3,7 +3,8 @@ import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { emptySnapshot } from '../../src/lib/ledger';
 import type { Snapshot, WorkspaceRecord } from '../../src/lib/types';
-import { WorkspaceRecordsPage, type WorkspaceRecordsPageProps } from '../../src/workspace/records/WorkspaceRecordsPage';
+import { WorkspaceRecordsPage } from '../../src/workspace/records/WorkspaceRecordsPage';
+import type { WorkspaceRecordsPageProps } from '../../src/workspace/shell/pageProps';
 
 const data: Snapshot = { ...emptySnapshot, customers: [{ id: 'c1', name: 'Ann', email: '', address: '' }] };
 

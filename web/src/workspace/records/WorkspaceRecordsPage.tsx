@@ -5,8 +5,10 @@
 import { ArrowRight, Package, Plus, Search } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { todayIso } from '../../lib/format';
-import type { Customer, InvoiceInput, Snapshot, WorkspaceRecord } from '../../lib/types';
+import type { Customer, WorkspaceRecord } from '../../lib/types';
+import type { InvoicePrefill, WorkspaceRecordsPageProps } from '../shell/pageProps';
 import { newWorkspaceRecord, type RecordKind } from '../../lib/records';
+import { VirtualTable } from '../../components/VirtualTable';
 import { CustomerStatementView } from '../statements/CustomerStatementView';
 import { BusinessSummary } from './BusinessSummary';
 import { RecordEditor } from './RecordEditor';
@@ -23,21 +25,6 @@ import {
   textOf,
   visibleRecords,
 } from './recordRules';
-
-export type InvoicePrefill = Pick<InvoiceInput, 'customer_id' | 'notes' | 'lines'>;
-
-export type WorkspaceRecordsPageProps = {
-  page: string;
-  records: WorkspaceRecord[];
-  data: Snapshot;
-  canWrite: boolean;
-  error: string;
-  onSave: (record: WorkspaceRecord) => Promise<boolean>;
-  onConvert: (record: WorkspaceRecord) => Promise<void>;
-  onNavigate: (page: string) => void;
-  // Opens the Invoices page with the new-invoice dialog filled from a recurring template.
-  onStartInvoice: (prefill: InvoicePrefill) => void;
-};
 
 export function WorkspaceRecordsPage(props: WorkspaceRecordsPageProps) {
   if (props.page === 'Customer statements') return <CustomerStatementView data={props.data} records={props.records} />;
@@ -186,53 +173,54 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
               </p>
             )}
             <div className="table-wrap">
-              <table>
-                <thead>
-                  <tr>
+              <VirtualTable
+                rows={visible}
+                rowKey={(record) => record.id}
+                columns={4}
+                head={
+                  <>
                     {columnHeadings[kind].map((heading) => (
                       <th key={heading}>{heading}</th>
                     ))}
                     <th />
-                  </tr>
-                </thead>
-                <tbody>
-                  {visible.map((record) => {
-                    const [second, third] = detailCells(kind, record, (id) => customerNames.get(id));
-                    const converted = textOf(record, 'invoice_id') !== '';
-                    return (
-                      <tr key={record.id}>
-                        <td>
-                          <IdentityCell record={record} kind={kind} />
-                        </td>
-                        <td>{second}</td>
-                        <td>{third}</td>
-                        <td>
-                          <div className="row-actions">
-                            <button type="button" className="text-button" disabled={!canWrite || isLocked(record)} onClick={() => openRecordEditor(record)}>
-                              Edit
+                  </>
+                }
+                renderRow={(record) => {
+                  const [second, third] = detailCells(kind, record, (id) => customerNames.get(id));
+                  const converted = textOf(record, 'invoice_id') !== '';
+                  return (
+                    <>
+                      <td>
+                        <IdentityCell record={record} kind={kind} />
+                      </td>
+                      <td>{second}</td>
+                      <td>{third}</td>
+                      <td>
+                        <div className="row-actions">
+                          <button type="button" className="text-button" disabled={!canWrite || isLocked(record)} onClick={() => openRecordEditor(record)}>
+                            Edit
+                          </button>
+                          {kind === 'quote' && (
+                            <button type="button" className="text-button" disabled={actionsDisabled} onClick={() => void convert(record)}>
+                              {converted ? 'Open invoice' : 'Create invoice'} <ArrowRight size={14} />
                             </button>
-                            {kind === 'quote' && (
-                              <button type="button" className="text-button" disabled={actionsDisabled} onClick={() => void convert(record)}>
-                                {converted ? 'Open invoice' : 'Create invoice'} <ArrowRight size={14} />
-                              </button>
-                            )}
-                            {kind === 'bill' && textOf(record, 'status') !== 'Paid' && (
-                              <button type="button" className="text-button" disabled={actionsDisabled} onClick={() => void payBill(record)}>
-                                Pay bill
-                              </button>
-                            )}
-                            {kind === 'recurring' && (
-                              <button type="button" className="text-button" disabled={actionsDisabled} onClick={() => generateFromTemplate(record)}>
-                                Generate invoice
-                              </button>
-                            )}
-                          </div>
-                        </td>
-                      </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
+                          )}
+                          {kind === 'bill' && textOf(record, 'status') !== 'Paid' && (
+                            <button type="button" className="text-button" disabled={actionsDisabled} onClick={() => void payBill(record)}>
+                              Pay bill
+                            </button>
+                          )}
+                          {kind === 'recurring' && (
+                            <button type="button" className="text-button" disabled={actionsDisabled} onClick={() => generateFromTemplate(record)}>
+                              Generate invoice
+                            </button>
+                          )}
+                        </div>
+                      </td>
+                    </>
+                  );
+                }}
+              />
             </div>
             {visible.length === 0 && (
               <div className="empty">

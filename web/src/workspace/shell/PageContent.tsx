@@ -3,6 +3,7 @@
 
 import { CustomersPage } from '../customers/CustomersPage';
 import { ExpensesPage } from '../expenses/ExpensesPage';
+import { WorkspaceRecordsPage } from '../records/WorkspaceRecordsPage';
 import type { Workspace } from './useWorkspace';
 import type {
   CustomersPageProps,
@@ -131,9 +132,13 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       onConvert: operations.convertToInvoice,
       onNavigate: operations.navigate,
       error: state.errorText,
+      onStartInvoice: (from) => {
+        operations.navigate('Invoices');
+        operations.startInvoiceFrom(from);
+      },
     };
     // Created afresh for each page name.
-    return <PagePlaceholder key={page} page={page} props={props} />;
+    return <WorkspaceRecordsPage key={page} {...props} />;
   }
   if (page === 'Settings') {
     const props: SettingsPageProps = {

@@ -8,6 +8,7 @@ import { emptyLine } from '../../lib/ledger';
 import { recordCents } from '../../lib/records';
 import type { Preferences } from '../../lib/preferences';
 import type { DialogRequest, ExpenseRow, InvoiceRow, PaymentRow, Snapshot, WorkspaceRecord } from '../../lib/types';
+import type { InvoicePrefill } from './pageProps';
 
 // Figures over the whole ledger, whatever the report period.
 export type LedgerFigures = {
@@ -127,17 +128,18 @@ export function newInvoiceRequest(
   preferences: Pick<Preferences, 'defaultDueDays'>,
   business: WorkspaceRecord | undefined,
   now: Date = new Date(),
+  from: InvoicePrefill | null = null,
 ): DialogRequest {
   const dueDays = Number(preferences.defaultDueDays);
   return {
     type: 'invoice',
     value: {
       id: '',
-      customer_id: snapshot.customers[0]?.id ?? '',
+      customer_id: from?.customer_id || (snapshot.customers[0]?.id ?? ''),
       issued_on: todayIso(now),
       due_on: daysAfter(now, Number.isFinite(dueDays) ? dueDays : 0),
-      notes: invoiceNotes(business),
-      lines: [emptyLine()],
+      notes: from ? from.notes : invoiceNotes(business),
+      lines: from && from.lines.length > 0 ? from.lines.map((line) => ({ ...line })) : [emptyLine()],
     },
   };
 }

@@ -3,10 +3,13 @@
 
 import type { Dispatch, ReactNode, SetStateAction } from 'react';
 import type { Preferences } from '../../lib/preferences';
-import type { DialogRequest, ExpenseRow, InvoiceRow, Mutation, PaymentRow, Snapshot, WorkspaceRecord } from '../../lib/types';
+import type { DialogRequest, ExpenseRow, InvoiceInput, InvoiceRow, Mutation, PaymentRow, Snapshot, WorkspaceRecord } from '../../lib/types';
 import type { Theme } from '../../lib/window';
 
 export type PrintMode = 'a4' | 'thermal';
+
+// What a new invoice may start from besides the defaults: a recurring template's customer, lines and notes.
+export type InvoicePrefill = Pick<InvoiceInput, 'customer_id' | 'notes' | 'lines'>;
 
 // The shell's operations, as the pages may call them.
 export type WorkspaceOperations = {
@@ -17,6 +20,7 @@ export type WorkspaceOperations = {
   navigate: (page: string) => void;
   openDialog: (request: DialogRequest) => void;
   startNewInvoice: () => void;
+  startInvoiceFrom: (from: InvoicePrefill | null) => void;
   startTour: (launcher: string) => void;
   moveTour: (index: number) => void;
   closeTour: () => void;
@@ -111,6 +115,8 @@ export type WorkspaceRecordsPageProps = {
   onConvert: (record: WorkspaceRecord) => Promise<void>;
   onNavigate: (page: string) => void;
   error: string;
+  // Shows the Invoices page with the new-invoice dialog filled from a recurring template.
+  onStartInvoice: (from: InvoicePrefill) => void;
 };
 
 export type SettingsPageProps = {

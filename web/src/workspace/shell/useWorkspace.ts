@@ -20,7 +20,7 @@ import {
   periodFigures,
   visibleInvoices,
 } from './derived';
-import type { PrintMode, WorkspaceOperations } from './pageProps';
+import type { InvoicePrefill, PrintMode, WorkspaceOperations } from './pageProps';
 
 export const SAVED_TEXT = 'Saved on this device.';
 export const RECORD_SAVED_TEXT = 'Saved. Your workspace is up to date.';
@@ -194,16 +194,23 @@ export function useWorkspace(accountCanWrite: boolean, tourPage: TourPage) {
   const openNewCustomer = useCallback(() => openDialog(newCustomerRequest()), [openDialog]);
   const openNewExpense = useCallback(() => openDialog(newExpenseRequest()), [openDialog]);
 
-  const startNewInvoice = useCallback(() => {
-    const { snapshot: data, preferences: prefs, businessRecord: business } = current.current;
-    if (data.customers.length === 0) {
-      navigate('Customers');
-      openDialog(newCustomerRequest());
-      setNoticeText(CUSTOMER_FIRST_TEXT);
-      return;
-    }
-    openDialog(newInvoiceRequest(data, prefs, business));
-  }, [navigate, openDialog]);
+  // A new draft in the invoice dialog; `from` fills its customer, lines and notes (a recurring
+  // template's), its dates are those of every new draft.
+  const startInvoiceFrom = useCallback(
+    (from: InvoicePrefill | null) => {
+      const { snapshot: data, preferences: prefs, businessRecord: business } = current.current;
+      if (data.customers.length === 0) {
+        navigate('Customers');
+        openDialog(newCustomerRequest());
+        setNoticeText(CUSTOMER_FIRST_TEXT);
+        return;
+      }
+      openDialog(newInvoiceRequest(data, prefs, business, new Date(), from));
+    },
+    [navigate, openDialog],
+  );
+
+  const startNewInvoice = useCallback(() => startInvoiceFrom(null), [startInvoiceFrom]);
 
   const moveTour = useCallback(
     (index: number) => {
@@ -260,6 +267,7 @@ export function useWorkspace(accountCanWrite: boolean, tourPage: TourPage) {
     navigate,
     openDialog,
     startNewInvoice,
+    startInvoiceFrom,
     startTour,
     moveTour,
     closeTour,

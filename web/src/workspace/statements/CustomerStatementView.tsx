@@ -3,6 +3,7 @@
 
 import { Copy, Download, FileText, MessageCircle } from 'lucide-react';
 import { useMemo, useState } from 'react';
+import { VirtualTable } from '../../components/VirtualTable';
 import { downloadCsv } from '../../lib/csv';
 import { formatMoney, todayIso } from '../../lib/format';
 import type { Snapshot, WorkspaceRecord } from '../../lib/types';
@@ -16,7 +17,7 @@ export function CustomerStatementView({ data, records }: { data: Snapshot; recor
   const [statementNotice, setStatementNotice] = useState('');
   const customer = data.customers.find((entry) => entry.id === statementCustomerId);
   const invoices = useMemo(() => statementInvoices(data, statementCustomerId), [data, statementCustomerId]);
-  const balance = statementBalance(invoices);
+  const balance = useMemo(() => statementBalance(invoices), [invoices]);
   const business = records.find((record) => record.kind === 'business');
   const reminder = customer ? reminderTexts(customer.name, business, balance) : null;
 
@@ -86,28 +87,29 @@ export function CustomerStatementView({ data, records }: { data: Snapshot; recor
             <b>{formatMoney(balance)}</b>
           </div>
           <div className="table-wrap">
-            <table>
-              <thead>
-                <tr>
+            <VirtualTable
+              rows={invoices}
+              rowKey={(invoice) => invoice.id}
+              columns={5}
+              head={
+                <>
                   <th>INVOICE</th>
                   <th>DUE DATE</th>
                   <th>TOTAL</th>
                   <th>PAID</th>
                   <th>BALANCE</th>
-                </tr>
-              </thead>
-              <tbody>
-                {invoices.map((invoice) => (
-                  <tr key={invoice.id}>
-                    <td>{invoice.number}</td>
-                    <td>{invoice.due_on}</td>
-                    <td>{formatMoney(invoice.total)}</td>
-                    <td>{formatMoney(invoice.paid)}</td>
-                    <td>{formatMoney(invoice.total - invoice.paid)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
+                </>
+              }
+              renderRow={(invoice) => (
+                <>
+                  <td>{invoice.number}</td>
+                  <td>{invoice.due_on}</td>
+                  <td>{formatMoney(invoice.total)}</td>
+                  <td>{formatMoney(invoice.paid)}</td>
+                  <td>{formatMoney(invoice.total - invoice.paid)}</td>
+                </>
+              )}
+            />
           </div>
           {invoices.length === 0 && (
             <div className="empty">
