@@ -28,22 +28,6 @@ class WorkspaceDialogWindow : public ::testing::Test {
     return driver_->execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", {selector});
   }
 
-  // Clicks the middle of the element with the mouse, as a person would.
-  void click(const std::string& selector, const std::string& window) {
-    const nlohmann::json centre = driver_->execute(R"(
-      const e = document.querySelector(arguments[0]);
-      if (!e) return null;
-      const r = e.getBoundingClientRect();
-      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];)",
-                                                  {selector});
-    ASSERT_TRUE(centre.is_array()) << "no element " << selector;
-    const auto frame = display_->geometry(window);
-    ASSERT_TRUE(frame);
-    display_->xdotool({"mousemove", "--sync", std::to_string(frame->x + centre[0].get<int>()),
-                       std::to_string(frame->y + centre[1].get<int>())});
-    display_->xdotool({"click", "1"});
-  }
-
   fs::path work_;
   std::unique_ptr<VirtualDisplay> display_;
   Child program_;
@@ -66,13 +50,12 @@ TEST_F(WorkspaceDialogWindow, ANewCustomerTypedIntoTheDialogIsListed) {
   ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app .page-title')") == true; }, 15s));
 
   ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
-  const std::string window = display_->visible_windows(kMainTitle).front();
   std::this_thread::sleep_for(500ms);
 
-  click("nav button[aria-label='Customers']", window);
+  ASSERT_TRUE(driver_->click("nav button[aria-label='Customers']"));
   ASSERT_TRUE(wait_until([&] { return text_of(".page-title h1") == "Customers"; }, 5s)) << text_of(".page-title h1");
   ASSERT_TRUE(wait_until([&] { return driver_->execute("return !document.querySelector('.page-title .primary').disabled") == true; }, 10s));
-  click(".page-title .primary", window);
+  ASSERT_TRUE(driver_->click(".page-title .primary"));
   ASSERT_TRUE(wait_until([&] { return text_of("dialog[open] h2") == "New customer"; }, 5s));
   ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.activeElement.maxLength") == 120; }, 5s));
 
