@@ -203,6 +203,50 @@ test('quotations become one draft invoice and credit notes lock once tied to an 
 
 });
 
+test('a recurring template opens a filled new-invoice dialog and writes nothing until it is saved', async ({ page, workspace, shot, shots }) => {
+  const customerId = await addCustomer(workspace, 'Nadeesha Perera');
+  await addCustomer(workspace, 'Aruni Jayasena');
+  await page.reload();
+  await page.locator('.app').waitFor();
+  await openPage(page, 'Recurring invoices');
+  const editor = await openEditor(page, 'New recurring template');
+  await editor.getByLabel(/^Customer/).selectOption(customerId);
+  await editor.getByLabel(/Template name/).fill('Monthly salon retainer');
+  await editor.getByLabel(/Billing frequency/).selectOption('Quarterly');
+  await editor.getByLabel('Description').fill('Retainer');
+  await editor.getByLabel('Price (LKR)').fill('100.00');
+  await editor.getByRole('button', { name: 'Add line' }).click();
+  await editor.getByLabel('Description').nth(1).fill('Products');
+  await editor.getByLabel('Price (LKR)').nth(1).fill('100.00');
+  await editor.getByLabel('Notes & terms').fill('Thank you for staying with us.');
+  await editorShots(page, shot, 'records-editor-recurring');
+  await save(editor, 'Save recurring');
+  const template = page.getByRole('row', { name: /Monthly salon retainer/ });
+  await expect(template).toContainText('Quarterly · Next:');
+  await expect(template).toContainText('200.00');
+  await shots('records-recurring');
+
+  await template.getByRole('button', { name: 'Generate invoice' }).click();
+  await expect(page.locator('.page-title h1')).toHaveText('Invoices');
+  const dialog = page.getByRole('dialog', { name: 'Create invoice' });
+  await expect(dialog).toBeVisible();
+  await expect(dialog.getByRole('combobox').first()).toHaveValue(customerId);
+  await shots('records-generate-invoice');
+  assert.equal((await workspace.snapshot()).invoices.length, 0, 'nothing is written before the dialog is saved');
+  await dialog.getByRole('button', { name: 'Save draft' }).click();
+  await expect(dialog).toBeHidden();
+  const snapshot = await workspace.snapshot();
+  assert.equal(snapshot.invoices.length, 1);
+  const generated = snapshot.invoices.find((invoice) => invoice.lines[0].description === 'Retainer');
+  assert.ok(generated, 'the draft carries the template lines');
+  assert.equal(generated.customer_id, customerId);
+  assert.equal(generated.notes, 'Thank you for staying with us.');
+  assert.equal(generated.issued_on, today());
+  assert.equal(generated.total, 20000);
+  const [stored] = await records(workspace, 'recurring');
+  assert.equal(stored.due_on, today(), 'the next billing date stays as the user set it');
+});
+
 test('a store refusal stays in the editor with the typed values, and the focus stays inside it', async ({ page, workspace, shot }) => {
   // Focus stays inside the editor; the refusal of the store stands in its alert with the values kept.
   await openPage(page, 'Suppliers');
