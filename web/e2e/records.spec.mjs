@@ -3,6 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
+import { axeViolations } from './axe.mjs';
 import { expect, test } from './fixtures.mjs';
 
 function today() {
@@ -60,7 +61,7 @@ async function save(dialog, label) {
   await expect(dialog).toBeHidden();
 }
 
-test('catalogue, suppliers and bills: stock levels, the joined search and paying a bill through the prompt', async ({ page, workspace, shot, shots }) => {
+test('catalogue, suppliers and bills: stock levels, the joined search and paying a bill through the prompt', async ({ page, workspace, shot, shots, setTheme }) => {
   await openPage(page, 'Products & services');
   let editor = await openEditor(page, 'Add item');
   // Without a business mode new items start as products counted each.
@@ -118,6 +119,11 @@ test('catalogue, suppliers and bills: stock levels, the joined search and paying
   await expect(bill).toBeVisible();
   await page.getByLabel('Search Supplier bills').fill('');
   await shots('records-bills');
+  for (const theme of ['dark', 'light']) {
+    await setTheme(theme);
+    await page.waitForTimeout(300); // colour transitions settle before contrast is measured
+    expect(await axeViolations(page, `records-bills-${theme}`), theme).toEqual([]);
+  }
 
   // A refused answer, then a payment above the balance.
   const answers = ['abc', '100'];
@@ -299,6 +305,7 @@ test('a customer statement lists issued invoices only, with the balance, the rem
   const card = page.locator('.reminder-card');
   await expect(card).toContainText(`Your current outstanding balance with ${workspace.business.name} is`);
   await shots('statements-reminder');
+  expect(await axeViolations(page, 'statements-reminder')).toEqual([]);
 
   await context.grantPermissions(['clipboard-read', 'clipboard-write']);
   await card.getByRole('button', { name: 'Copy reminder' }).click();

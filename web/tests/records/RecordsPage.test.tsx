@@ -158,3 +158,25 @@ describe('row actions', () => {
     screen.getByText('No matching records.');
   });
 });
+
+describe('business setup', () => {
+  it('invites a first business record', () => {
+    render(<Harness page="Business setup" />);
+    screen.getByText('Start with your business identity.');
+    screen.getByRole('button', { name: /Set up business/ });
+    screen.getByText(/Business profile details are available when creating new invoices/);
+  });
+
+  it('summarises the business record and opens it for editing', () => {
+    const business = { id: 'business', kind: 'business', name: 'lanka tea', address: '1 Hill St\nKandy', email: 'a@b.lk', phone: '077', tax_number: '', bank_details: 'BOC\n0012', terms: '' };
+    render(<Harness page="Business setup" records={[business]} />);
+    expect(screen.getByText('LA').className).toBe('business-monogram');
+    screen.getByRole('heading', { name: 'lanka tea' });
+    expect(screen.getByText(/1 Hill St/).textContent).toBe('1 Hill St\nKandy');
+    screen.getByText('Not provided');
+    screen.getByText('No default terms');
+    fireEvent.click(screen.getByRole('button', { name: /Edit business/ }));
+    expect((screen.getByLabelText(/Business name/) as HTMLInputElement).value).toBe('lanka tea');
+    screen.getByRole('dialog', { name: 'Edit business details' });
+  });
+});

@@ -182,7 +182,9 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
                     {columnHeadings[kind].map((heading) => (
                       <th key={heading}>{heading}</th>
                     ))}
-                    <th />
+                    <th>
+                      <span className="visually-hidden">Actions</span>
+                    </th>
                   </>
                 }
                 renderRow={(record) => {
