@@ -2,12 +2,12 @@
 
 import type { LucideIcon } from 'lucide-react';
 
-export function EmptyState({ icon: Icon, title, text }: { icon: LucideIcon; title: string; text: string }) {
+export function EmptyState({ icon: Icon, title, text, size = 28 }: { icon: LucideIcon; title: string; text?: string; size?: number }) {
   return (
     <div className="empty">
-      <Icon size={28} aria-hidden="true" />
+      <Icon size={size} aria-hidden="true" />
       <h3>{title}</h3>
-      <p>{text}</p>
+      {text && <p>{text}</p>}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The Business setup page's card: the one business record as the documents will show it.
 
 import { Building2 } from 'lucide-react';
+import { EmptyState } from '../../components/EmptyState';
 import type { WorkspaceRecord } from '../../lib/types';
 import { textOf } from './recordRules';
 
@@ -24,11 +25,12 @@ export function BusinessSummary({ business }: { business: WorkspaceRecord | unde
           </div>
         </div>
       ) : (
-        <div className="empty">
-          <Building2 size={32} />
-          <h3>Start with your business identity.</h3>
-          <p>Add your address, contact details and bank information for new invoice drafts.</p>
-        </div>
+        <EmptyState
+          icon={Building2}
+          size={32}
+          title="Start with your business identity."
+          text="Add your address, contact details and bank information for new invoice drafts."
+        />
       )}
       <p className="notice">Business profile details are available when creating new invoices. Existing invoice notes stay as saved.</p>
     </>

@@ -2,13 +2,15 @@
 // its search and filters, the row actions, and the record editor over the page. Given "Customer
 // statements" it shows the statement view instead.
 
-import { ArrowRight, Package, Plus, Search } from 'lucide-react';
+import { ArrowRight, Package, Plus } from 'lucide-react';
 import { useMemo, useState } from 'react';
+import { EmptyState } from '../../components/EmptyState';
+import { SearchField } from '../../components/SearchField';
+import { VirtualTable } from '../../components/VirtualTable';
 import { todayIso } from '../../lib/format';
+import { newWorkspaceRecord, type RecordKind } from '../../lib/records';
 import type { Customer, WorkspaceRecord } from '../../lib/types';
 import type { InvoicePrefill, WorkspaceRecordsPageProps } from '../shell/pageProps';
-import { newWorkspaceRecord, type RecordKind } from '../../lib/records';
-import { VirtualTable } from '../../components/VirtualTable';
 import { CustomerStatementView } from '../statements/CustomerStatementView';
 import { BusinessSummary } from './BusinessSummary';
 import { RecordEditor } from './RecordEditor';
@@ -130,15 +132,7 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
         ) : (
           <>
             <div className="filters plain record-filters">
-              <label className="search">
-                <Search size={16} />
-                <input
-                  aria-label={`Search ${page}`}
-                  placeholder={`Search ${page.toLowerCase()}…`}
-                  value={recordSearch}
-                  onChange={(event) => setRecordSearch(event.target.value)}
-                />
-              </label>
+              <SearchField label={`Search ${page}`} placeholder={`Search ${page.toLowerCase()}…`} value={recordSearch} onChange={setRecordSearch} iconSize={16} />
               {kind === 'bill' && (
                 <select aria-label="Bill status" value={billStatusFilter} onChange={(event) => setBillStatusFilter(event.target.value)}>
                   <option value="All">All statuses</option>
@@ -225,11 +219,7 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
               />
             </div>
             {visible.length === 0 && (
-              <div className="empty">
-                <Package size={30} />
-                <h3>{empty.title}</h3>
-                <p>{empty.detail}</p>
-              </div>
+              <EmptyState icon={Package} title={empty.title} text={empty.detail} size={30} />
             )}
           </>
         )}

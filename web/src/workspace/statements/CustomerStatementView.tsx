@@ -3,6 +3,7 @@
 
 import { Copy, Download, FileText, MessageCircle } from 'lucide-react';
 import { useMemo, useState } from 'react';
+import { EmptyState } from '../../components/EmptyState';
 import { VirtualTable } from '../../components/VirtualTable';
 import { downloadCsv } from '../../lib/csv';
 import { formatMoney, todayIso } from '../../lib/format';
@@ -72,11 +73,7 @@ export function CustomerStatementView({ data, records }: { data: Snapshot; recor
         </select>
       </label>
       {!customer || !reminder ? (
-        <div className="empty">
-          <FileText size={30} />
-          <h3>Choose a customer to see their statement.</h3>
-          <p>Export their invoice balances or prepare a payment reminder.</p>
-        </div>
+        <EmptyState icon={FileText} size={30} title="Choose a customer to see their statement." text="Export their invoice balances or prepare a payment reminder." />
       ) : (
         <>
           <div className="statement-summary">
@@ -112,10 +109,7 @@ export function CustomerStatementView({ data, records }: { data: Snapshot; recor
             />
           </div>
           {invoices.length === 0 && (
-            <div className="empty">
-              <FileText size={24} />
-              <h3>No issued invoices for this customer.</h3>
-            </div>
+            <EmptyState icon={FileText} title="No issued invoices for this customer." />
           )}
           {balance > 0 && (
             <div className="reminder-card">
