@@ -1,0 +1,146 @@
+// The workspace's own window chrome in the real window: the drag strip moves the window, a double
+// click on it maximises and restores it, and the Alt+Shift shortcuts follow the physical key on
+// any keyboard layout.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "window_harness.h"
+
+namespace quillon::window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEmail = "owner@example.lk";
+constexpr const char* kPassword = "window-password-1";
+constexpr const char* kMainTitle = "^Corvane Quillon$";
+
+class WorkspaceChromeWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::path(::testing::TempDir()) / ("quillon-chrome-work-" + std::to_string(getpid()));
+    display_ = std::make_unique<VirtualDisplay>(work_);
+    ASSERT_TRUE(display_->ready()) << "no virtual display";
+  }
+
+  // Signs the local owner in and waits for the workspace in the main window on screen.
+  void open_workspace(Home& home) {
+    ASSERT_TRUE(write_local_account(home.data_folder(), kEmail, kPassword));
+    const int port = free_loopback_port();
+    program_ = start_program(automation_path(), home, *display_, port, work_ / "program.log");
+    driver_ = std::make_unique<WebDriver>(port, work_);
+    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
+    ASSERT_TRUE(driver_->switch_to_page("index.html"));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+    const nlohmann::json signed_in = driver_->invoke(
+        "account_action", {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", true}}}});
+    ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+    driver_->execute("location.reload(); return true;");
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app .workspace-drag')") == true; }, 15s));
+    ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
+    window_ = display_->visible_windows(kMainTitle).front();
+    std::this_thread::sleep_for(500ms);
+  }
+
+  std::optional<Geometry> frame() const { return display_->geometry(window_); }
+
+  // Screen position of the middle of the first element the selector finds.
+  std::pair<int, int> centre_of(const std::string& selector) {
+    const nlohmann::json centre = driver_->execute(R"(
+      const e = document.querySelector(arguments[0]);
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];)",
+                                                  {selector});
+    const auto at = frame();
+    if (!centre.is_array() || !at) return {-1, -1};
+    return {at->x + centre[0].get<int>(), at->y + centre[1].get<int>()};
+  }
+
+  void move_to(const std::pair<int, int>& point) {
+    display_->xdotool({"mousemove", "--sync", std::to_string(point.first), std::to_string(point.second)});
+  }
+
+  nlohmann::json current_page() { return driver_->execute("return document.querySelector('.breadcrumbs .current').textContent"); }
+
+  fs::path work_;
+  std::unique_ptr<VirtualDisplay> display_;
+  Child program_;
+  std::unique_ptr<WebDriver> driver_;
+  std::string window_;
+};
+
+TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximisesAndRestores) {
+  Home home("chrome-drag");
+  open_workspace(home);
+  const auto before = frame();
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->width, 1440);
+
+  // Press on the strip, move, release: the window follows the pointer.
+  const auto strip = centre_of(".workspace-drag");
+  ASSERT_GE(strip.first, 0) << "no drag strip";
+  move_to(strip);
+  display_->xdotool({"mousedown", "1"});
+  std::this_thread::sleep_for(400ms);
+  display_->xdotool({"mousemove_relative", "--", "40", "30"});
+  std::this_thread::sleep_for(100ms);
+  display_->xdotool({"mousemove_relative", "--", "60", "40"});
+  std::this_thread::sleep_for(300ms);
+  display_->xdotool({"mouseup", "1"});
+  ASSERT_TRUE(wait_until([&] {
+    auto g = frame();
+    return g && g->x > before->x + 50 && g->y > before->y + 30;
+  }, 5s)) << "the window did not follow the drag strip";
+  display_->screenshot("workspace-chrome-dragged.png");
+
+  // A double click maximises; another restores. Neither moves the window by a drag.
+  std::this_thread::sleep_for(600ms);
+  move_to(centre_of(".workspace-drag"));
+  display_->xdotool({"click", "--repeat", "2", "--delay", "120", "1"});
+  ASSERT_TRUE(wait_until([&] {
+    auto g = frame();
+    return g && g->width == 1920 && g->height == 1200;
+  }, 5s)) << "a double click on the strip did not maximise";
+  std::this_thread::sleep_for(300ms);
+  display_->screenshot("workspace-chrome-maximised.png");
+  std::this_thread::sleep_for(600ms);
+  move_to(centre_of(".workspace-drag"));
+  display_->xdotool({"click", "--repeat", "2", "--delay", "120", "1"});
+  ASSERT_TRUE(wait_until([&] {
+    auto g = frame();
+    return g && g->width == 1440 && g->height == 960;
+  }, 5s)) << "a second double click did not restore";
+  EXPECT_EQ(driver_->execute("return document.querySelector('.workspace-toast') === null"), true);
+}
+
+TEST_F(WorkspaceChromeWindow, AltShiftShortcutsFollowThePhysicalKey) {
+  Home home("chrome-keys");
+  open_workspace(home);
+  // Give the page the keyboard focus with a click on its title, as a person would.
+  move_to(centre_of(".page-title h1"));
+  display_->xdotool({"click", "1"});
+
+  display_->xdotool({"key", "alt+shift+c"});
+  ASSERT_TRUE(wait_until([&] { return current_page() == "Customers"; }, 5s)) << current_page();
+
+  // The search field keeps the keys for itself.
+  move_to(centre_of("input[aria-label='Search customers']"));
+  display_->xdotool({"click", "1"});
+  display_->xdotool({"key", "alt+shift+x"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(current_page(), "Customers");
+
+  // On a French keyboard the key that types "a" is the US "Q" key: it opens Quotations.
+  move_to(centre_of(".page-title h1"));
+  display_->xdotool({"click", "1"});
+  run_capture({"setxkbmap", "-display", display_->name(), "fr"});
+  display_->xdotool({"key", "alt+shift+a"});
+  ASSERT_TRUE(wait_until([&] { return current_page() == "Quotations"; }, 5s)) << current_page();
+  run_capture({"setxkbmap", "-display", display_->name(), "us"});
+  display_->screenshot("workspace-chrome-shortcut.png");
+}
+
+}  // namespace
+}  // namespace quillon::window_test
