@@ -1,0 +1,92 @@
+// The backup section: download what the workspace last loaded as one JSON file, and inspect a
+// chosen file to see that it is such a backup. Inspecting reloads the workspace from the back
+// end; nothing of the file is written anywhere.
+
+import { Download, Upload } from 'lucide-react';
+import { useState } from 'react';
+import type { Snapshot, WorkspaceRecord } from '../../types';
+import { backupFileName, backupText, checkBackupText, restoreErrorText } from './backup';
+
+type Props = {
+  data: Snapshot | null;
+  records: readonly WorkspaceRecord[] | null;
+  onRestored: () => Promise<void> | void;
+};
+
+export const BACKUP_DOWNLOADED = 'Backup downloaded successfully. Keep this file in a secure location or external drive.';
+export const BACKUP_READING = 'Reading backup file…';
+export const BACKUP_VERIFIED = 'Backup file inspected and verified successfully.';
+
+function offerDownload(text: string, fileName: string) {
+  const url = URL.createObjectURL(new Blob([text], { type: 'application/json;charset=utf-8' }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+export function BackupPanel({ data, records, onRestored }: Props) {
+  const [backupMessage, setBackupMessage] = useState('');
+  const [backupBusy, setBackupBusy] = useState(false);
+
+  function downloadBackup() {
+    try {
+      const now = new Date();
+      offerDownload(backupText(data, records, now), backupFileName(now));
+      setBackupMessage(BACKUP_DOWNLOADED);
+    } catch (reason) {
+      setBackupMessage(`Backup failed: ${reason instanceof Error ? reason.message : String(reason)}`);
+    }
+  }
+
+  async function inspectBackupFile(file: File | undefined, input: HTMLInputElement) {
+    if (!file) return;
+    setBackupBusy(true);
+    setBackupMessage(BACKUP_READING);
+    try {
+      checkBackupText(await file.text());
+      await onRestored();
+      setBackupMessage(BACKUP_VERIFIED);
+    } catch (reason) {
+      setBackupMessage(restoreErrorText(reason));
+    } finally {
+      setBackupBusy(false);
+      // The same file may be chosen again for another inspection.
+      input.value = '';
+    }
+  }
+
+  return (
+    <div className="backup-manager">
+      <p>
+        Create a complete structured JSON backup of your invoices, customers, payments, expenses, catalog items, and supplier
+        bills. You can preserve this file offline or transfer it to another computer.
+      </p>
+      <div className="settings-group backup-export">
+        <h3>Export workspace backup</h3>
+        <p>Exports all current data from your local database.</p>
+        <button type="button" className="primary button" onClick={downloadBackup}>
+          <Download size={15} />
+          Download complete backup (.json)
+        </button>
+      </div>
+      <div className="backup-restore">
+        <h3>Restore from backup file</h3>
+        <p>Inspect or restore records from a previously exported Corvane Quillon .json file.</p>
+        <label className={backupBusy ? 'secondary button disabled' : 'secondary button'}>
+          <Upload size={15} />
+          Choose backup file (.json)
+          <input
+            type="file"
+            accept=".json"
+            hidden
+            disabled={backupBusy}
+            onChange={(event) => void inspectBackupFile(event.target.files?.[0], event.target)}
+          />
+        </label>
+      </div>
+      {backupMessage && <p className="notice backup-message">{backupMessage}</p>}
+    </div>
+  );
+}
