@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { BACKUP_FORMAT_ERROR, backupFileName, backupText, checkBackupText, restoreErrorText } from '../../src/workspace/settings/backup';
-import type { Snapshot, WorkspaceRecord } from '../../src/types';
+import type { Snapshot, WorkspaceRecord } from '../../src/lib/types';
 
 const moment = new Date(Date.UTC(2025, 2, 5, 9, 41, 7, 123));
 

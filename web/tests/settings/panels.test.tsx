@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { AccountContext, type AccountContextValue } from '../../src/account/context';
-import { defaultPreferences, loadPreferences } from '../../src/preferences';
-import type { AccountView } from '../../src/types';
+import { defaultPreferences, loadPreferences } from '../../src/lib/preferences';
+import type { AccountView, UpdateInfo } from '../../src/lib/types';
 import { UserGuide } from '../../src/workspace/guide/UserGuide';
 import { AccountUpdatesPanel, UP_TO_DATE } from '../../src/workspace/settings/AccountUpdatesPanel';
 import { BACKUP_VERIFIED, BackupPanel } from '../../src/workspace/settings/BackupPanel';
@@ -120,7 +120,7 @@ describe('PreferencesPanel', () => {
 describe('AccountUpdatesPanel', () => {
   it('checks for updates, shows a release with its notes, and drops it when the connection settings change', async () => {
     const answer = deferred<unknown>();
-    const { calls } = installBridge(() => answer.promise);
+    const { calls } = installBridge({ check_update: () => answer.promise as Promise<UpdateInfo> });
     const account = accountView({ user: signedInUser, canWrite: true });
     const { rerender } = render(
       <AccountContext.Provider value={accountValue(account)}>
@@ -159,7 +159,7 @@ describe('AccountUpdatesPanel', () => {
     [{ currentVersion: '1.0.0', version: null }, UP_TO_DATE],
     ['Could not check for updates. Check your connection and published release settings.', 'Could not check for updates. Check your connection and published release settings.'],
   ])('a check answering %j shows %j', async (outcome, notice) => {
-    installBridge(() => (typeof outcome === 'string' ? Promise.reject(outcome) : outcome));
+    installBridge({ check_update: () => (typeof outcome === 'string' ? Promise.reject(outcome) : (outcome as UpdateInfo)) });
     render(
       <AccountContext.Provider value={accountValue(accountView({ user: signedInUser }))}>
         <AccountUpdatesPanel section="updates" />
@@ -171,7 +171,7 @@ describe('AccountUpdatesPanel', () => {
   });
 
   it('a mismatched confirmation sends nothing', async () => {
-    installBridge(() => null);
+    installBridge({});
     const value = accountValue(accountView({ user: signedInUser }));
     render(
       <AccountContext.Provider value={value}>
@@ -271,7 +271,7 @@ describe('SettingsPage', () => {
   });
 
   it('keeps the update panel mounted between the account and updates sections', async () => {
-    installBridge(() => ({ currentVersion: '1.0.0', version: null }));
+    installBridge({ check_update: () => ({ currentVersion: '1.0.0', version: null }) });
     const props = settingsProps({ initialSection: 'updates' });
     const value = accountValue(accountView({ user: signedInUser }));
     const { rerender } = render(

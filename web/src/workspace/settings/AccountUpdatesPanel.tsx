@@ -6,8 +6,8 @@ import { LogOut, RefreshCw } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useAccount } from '../../account/context';
 import { AccountAvatar } from '../../components/AccountAvatar';
-import { errorText, invokeCommand, isDesktop } from '../../ipc';
-import type { UpdateInfo } from '../../types';
+import { errorText, invokeCommand, isDesktop } from '../../lib/ipc';
+import type { UpdateInfo } from '../../lib/types';
 import { LocalPasswordPanel } from './LocalPasswordPanel';
 
 export const UP_TO_DATE = 'You are up to date on this channel.';
@@ -35,7 +35,7 @@ export function AccountUpdatesPanel({ section }: { section: 'account' | 'updates
     setUpdateNotice('');
     setUpdateInfo(null);
     try {
-      const info = await invokeCommand<UpdateInfo>('check_update');
+      const info = await invokeCommand('check_update');
       setUpdateInfo(info);
       if (!info?.version) setUpdateNotice(UP_TO_DATE);
     } catch (reason) {

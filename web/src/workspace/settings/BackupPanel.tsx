@@ -4,7 +4,7 @@
 
 import { Download, Upload } from 'lucide-react';
 import { useState } from 'react';
-import type { Snapshot, WorkspaceRecord } from '../../types';
+import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 import { backupFileName, backupText, checkBackupText, restoreErrorText } from './backup';
 
 type Props = {

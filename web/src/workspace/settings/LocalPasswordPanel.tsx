@@ -5,7 +5,7 @@
 import { ArrowRight } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 import { useAccount } from '../../account/context';
-import { isDesktop } from '../../ipc';
+import { isDesktop } from '../../lib/ipc';
 
 export const PASSWORDS_DIFFER = 'New passwords do not match.';
 export const LOCAL_PASSWORD_SAVED = 'Local password saved. Sign out to use it on this computer.';

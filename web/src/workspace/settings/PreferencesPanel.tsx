@@ -5,7 +5,7 @@
 import { Bell, CircleCheck, Database, FileText, Globe, Image, MessageSquare, RotateCcw, Save, type LucideIcon } from 'lucide-react';
 import { useEffect, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
 import { ImagePicker } from '../../components/ImagePicker';
-import { defaultPreferences, loadPreferences, savePreferences, type Preferences } from '../../preferences';
+import { defaultPreferences, loadPreferences, savePreferences, type Preferences } from '../../lib/preferences';
 import { heldNumber, numberMinimum, withValue, yesNoValue, yesNoWord, type YesNoKey } from './preferenceValues';
 
 type TabId = 'invoicing' | 'regional' | 'alerts' | 'templates' | 'backup';

@@ -7,9 +7,10 @@ import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'rea
 import { ImagePicker } from '../../components/ImagePicker';
 import { RecoveryScreen } from '../../components/RecoveryScreen';
 import { CompanyDetailsForm } from '../../onboarding/CompanyDetailsForm';
-import type { Preferences } from '../../preferences';
-import { STORAGE_KEYS, type Theme } from '../../storage';
-import type { Snapshot, WorkspaceRecord } from '../../types';
+import type { Preferences } from '../../lib/preferences';
+import { STORAGE_KEYS } from '../../lib/storage';
+import type { Theme } from '../../lib/window';
+import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 import { UserGuide } from '../guide/UserGuide';
 import { AccountUpdatesPanel } from './AccountUpdatesPanel';
 import { BackupPanel } from './BackupPanel';

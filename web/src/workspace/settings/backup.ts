@@ -2,8 +2,8 @@
 // a fixed order, and the check that a chosen file is such a backup. Nothing here writes to the
 // database: a backup is only ever downloaded or inspected.
 
-import { todayIso } from '../../format';
-import type { Snapshot, WorkspaceRecord } from '../../types';
+import { todayIso } from '../../lib/format';
+import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 
 export const BACKUP_FORMAT_ERROR = 'Invalid backup file format. Expected Corvane Quillon backup.';
 

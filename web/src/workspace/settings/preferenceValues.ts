@@ -1,6 +1,6 @@
 // How the preferences panel turns what a control holds into the stored kind of its key.
 
-import type { Preferences } from '../../preferences';
+import type { Preferences } from '../../lib/preferences';
 
 // Number fields: an empty or unreadable entry counts as 0, then the value is held at the minimum.
 export function heldNumber(entry: string, minimum: number): number {
