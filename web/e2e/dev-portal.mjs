@@ -4,8 +4,8 @@
 // run, accepts any e-mail with any password of at least 8 characters, and sends nothing anywhere.
 //
 // It answers what the program sends: POST /api/quillon/auth/signup and /login (the account and
-// its profile in { success, user }), the update check (204: no update), and a plain refusal for
-// Google sign-in and everything else.
+// its profile in { success, user }), the update check (204: no update, unless a test offers a
+// release), and a plain refusal for Google sign-in and everything else.
 
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -51,9 +51,11 @@ function text(value, limit) {
 
 const passwordHash = (password) => createHash('sha256').update(password).digest('hex');
 
-// Answers [status, body] for one request.
-function answer(accounts, method, path, body) {
-  if (method === 'GET' && path.startsWith('/api/software/updates/')) return [204, null];
+// Answers [status, body] for one request. `offered` is the release the update check answers, with
+// its installer at its download path; without one the check answers 204 (no update).
+function answer(accounts, method, path, body, offered) {
+  if (method === 'GET' && path.startsWith('/api/software/updates/')) return offered ? [200, offered.release] : [204, null];
+  if (method === 'GET' && offered && path === offered.downloadPath) return [200, offered.installer];
   const auth = method === 'POST' ? /^\/api\/quillon\/auth\/(login|signup|google\/exchange)$/.exec(path) : null;
   if (!auth) return [404, { success: false, error: 'Not found.' }];
   if (auth[1] === 'google/exchange') return [400, { success: false, error: NO_GOOGLE }];
@@ -87,6 +89,7 @@ function answer(accounts, method, path, body) {
 export async function startDevPortal(ca, { port = 0 } = {}) {
   const accounts = new Map();
   const requests = [];
+  let offered = null;
   const server = createServer({ key: ca.key, cert: ca.cert }, (request, response) => {
     let body = '';
     request.setEncoding('utf8');
@@ -103,7 +106,12 @@ export async function startDevPortal(ca, { port = 0 } = {}) {
       }
       const path = (request.url ?? '').split('?')[0];
       requests.push({ method: request.method, path, body: parsed });
-      const [status, reply] = answer(accounts, request.method, path, parsed);
+      const [status, reply] = answer(accounts, request.method, path, parsed, offered);
+      if (Buffer.isBuffer(reply)) {
+        response.writeHead(status, { 'content-type': 'application/octet-stream' });
+        response.end(reply);
+        return;
+      }
       response.writeHead(status, reply === null ? {} : { 'content-type': 'application/json' });
       response.end(reply === null ? undefined : JSON.stringify(reply));
     });
@@ -116,6 +124,11 @@ export async function startDevPortal(ca, { port = 0 } = {}) {
     origin: `https://127.0.0.1:${server.address().port}`,
     caFile: ca.caFile,
     requests,
+    // Offers a release ({ version, notes, url, signature }) to the update check from now on, and
+    // serves `installer` (bytes) at `downloadPath`; null withdraws it.
+    offerRelease(release, { downloadPath = '/download/quillon-installer.run', installer = Buffer.alloc(0) } = {}) {
+      offered = release ? { release, downloadPath, installer } : null;
+    },
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
