@@ -19,6 +19,7 @@ const sections = [
   ['errors', 'Error preview'],
 ];
 
+const tourTargets = ['.page-title h1', '.page-title .primary', 'nav button[aria-label="Products & services"]', '.page-title .primary', '.page-title .primary', '[aria-label="Open first-time guide"]'];
 const tourTitles = ['Check your overview', 'Add a customer', 'Prepare your catalog', 'Create an invoice', 'Record an expense', 'Return to the guide'];
 
 async function openSettings(page, label) {
@@ -129,14 +130,12 @@ test('the tour from the Reports page visits six steps and comes back to Reports 
     await expect(card.locator('small')).toHaveText(`Step ${i + 1} of 6`);
     await expect(page.locator('.breadcrumbs strong')).toHaveText(pages[i]);
     await expect(page.locator('.quillon-tour-target')).toBeVisible();
-    await expect(card.getByRole('button', { name: 'Back' })).toBeDisabled({ enabled: i > 0 ? false : true });
-    // The outline sits on the step's element.
-    const [box, target] = await Promise.all([
-      page.locator('.quillon-tour-target').boundingBox(),
-      page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().toJSON(), ['.page-title h1', '.page-title .primary', 'nav button[aria-label="Products & services"]', '.page-title .primary', '.page-title .primary', '[aria-label="Open first-time guide"]'][i]),
-    ]);
+    if (i === 0) await expect(card.getByRole('button', { name: 'Back' })).toBeDisabled();
+    else await expect(card.getByRole('button', { name: 'Back' })).toBeEnabled();
+    // The outline sits 3 px outside the step's element.
+    const target = await page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().toJSON(), tourTargets[i]);
     await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).x)).toBe(Math.round(target.x - 3));
-    assert.ok(box.width > 0);
+    await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).width)).toBe(Math.round(target.width + 6));
     await expect(card.getByRole('button', { name: i === 5 ? 'Finish' : 'Next' })).toBeFocused();
     await themedShot(page, shot, `settings-tour-step${i + 1}`);
     await card.getByRole('button', { name: i === 5 ? 'Finish' : 'Next' }).click();

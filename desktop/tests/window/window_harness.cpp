@@ -373,6 +373,12 @@ std::optional<std::string> WebDriver::dialog_text() {
   return text.get<std::string>();
 }
 
+bool WebDriver::dismiss_dialog() {
+  last_error_.clear();
+  call("POST", "/session/" + session_ + "/alert/dismiss", nlohmann::json::object());
+  return last_error_.empty();
+}
+
 bool WebDriver::accept_dialog(const std::optional<std::string>& text) {
   last_error_.clear();
   if (text) call("POST", "/session/" + session_ + "/alert/text", {{"text", *text}});

@@ -115,6 +115,7 @@ class WebDriver {
   // and answering it (a prompt takes `text` first).
   std::optional<std::string> dialog_text();
   bool accept_dialog(const std::optional<std::string>& text = std::nullopt);
+  bool dismiss_dialog();
   std::string last_error() const { return last_error_; }
 
  private:
