@@ -8,7 +8,9 @@ import { AccountUpdatesPanel, UP_TO_DATE } from '../../src/workspace/settings/Ac
 import { BACKUP_VERIFIED, BackupPanel } from '../../src/workspace/settings/BackupPanel';
 import { PASSWORDS_DIFFER } from '../../src/workspace/settings/LocalPasswordPanel';
 import { PreferencesPanel, RESET_QUESTION, SAVED_NOTICE } from '../../src/workspace/settings/PreferencesPanel';
-import { SettingsPage, type SettingsPageProps } from '../../src/workspace/settings/SettingsPage';
+import { SettingsPage } from '../../src/workspace/settings/SettingsPage';
+import type { SettingsPageProps } from '../../src/workspace/shell/pageProps';
+import { emptySnapshot } from '../../src/lib/ledger';
 import { accountView, deferred, installBridge, signedInUser } from '../bridge';
 
 function accountValue(account: AccountView, overrides: Partial<AccountContextValue> = {}): AccountContextValue {
@@ -210,10 +212,10 @@ function settingsProps(overrides: Partial<SettingsPageProps> = {}): SettingsPage
     setTheme: vi.fn(),
     navigate: vi.fn(),
     startTour: vi.fn(),
-    onCompanySaved: vi.fn(),
+    onCompanySaved: vi.fn().mockResolvedValue(undefined),
     onPreferencesSaved: vi.fn(),
-    data: null,
-    records: null,
+    data: emptySnapshot,
+    records: [],
     ...overrides,
   };
 }

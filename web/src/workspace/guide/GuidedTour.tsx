@@ -4,9 +4,9 @@
 
 import { MousePointer2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import type { GuidedTourProps } from '../shell/pageProps';
 import { tourSteps } from './tourSteps';
 
-type Props = { index: number; move: (index: number) => void; close: () => void };
 
 type Rect = { left: number; top: number; width: number; height: number };
 
@@ -15,7 +15,7 @@ function measure(element: Element): Rect {
   return { left, top, width, height };
 }
 
-export function GuidedTour({ index, move, close }: Props) {
+export function GuidedTour({ index, move, close }: GuidedTourProps) {
   const dialog = useRef<HTMLDialogElement>(null);
   const primary = useRef<HTMLButtonElement>(null);
   const [rect, setRect] = useState<Rect | null>(null);

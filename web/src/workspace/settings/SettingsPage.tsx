@@ -7,33 +7,14 @@ import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'rea
 import { ImagePicker } from '../../components/ImagePicker';
 import { RecoveryScreen } from '../../components/RecoveryScreen';
 import { CompanyDetailsForm } from '../../onboarding/CompanyDetailsForm';
-import type { Preferences } from '../../lib/preferences';
 import { STORAGE_KEYS } from '../../lib/storage';
-import type { Theme } from '../../lib/window';
-import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 import { UserGuide } from '../guide/UserGuide';
+import type { SettingsPageProps } from '../shell/pageProps';
 import { AccountUpdatesPanel } from './AccountUpdatesPanel';
 import { BackupPanel } from './BackupPanel';
 import { PreferencesPanel } from './PreferencesPanel';
 import { matchingSections, sectionById } from './sections';
 
-export type SettingsPageProps = {
-  initialSection: string;
-  setActive: (section: string) => void;
-  business: string;
-  setBusiness: (name: string) => void;
-  workspaceImage: string;
-  saveImage: (dataUrl: string) => void;
-  theme: Theme;
-  setTheme: (theme: Theme) => void;
-  navigate: (page: string) => void;
-  startTour: () => void;
-  onCompanySaved: () => Promise<void> | void;
-  onPreferencesSaved: (preferences: Preferences) => void;
-  data: Snapshot | null;
-  records: readonly WorkspaceRecord[] | null;
-  children?: ReactNode;
-};
 
 export const PROFILE_SAVED = 'Workspace profile saved on this device.';
 export const PROFILE_FAILED = 'Could not save the workspace profile on this device.';

@@ -3,18 +3,17 @@
 // database: a backup is only ever downloaded or inspected.
 
 import { todayIso } from '../../lib/format';
+import { emptySnapshot } from '../../lib/ledger';
 import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 
 export const BACKUP_FORMAT_ERROR = 'Invalid backup file format. Expected Corvane Quillon backup.';
-
-export const emptyBackupSnapshot = (): Snapshot => ({ customers: [], invoices: [], payments: [], expenses: [] });
 
 export function backupText(data: Snapshot | null | undefined, records: readonly WorkspaceRecord[] | null | undefined, now: Date = new Date()): string {
   const backup = {
     app: 'Corvane Quillon',
     version: '1.0.0',
     exported_at: now.toISOString(),
-    snapshot: data ?? emptyBackupSnapshot(),
+    snapshot: data ?? emptySnapshot,
     workspace_records: records ?? [],
   };
   return JSON.stringify(backup, null, 2);

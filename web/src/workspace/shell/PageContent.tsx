@@ -4,6 +4,7 @@
 import { CustomersPage } from '../customers/CustomersPage';
 import { ExpensesPage } from '../expenses/ExpensesPage';
 import { WorkspaceRecordsPage } from '../records/WorkspaceRecordsPage';
+import { SettingsPage } from '../settings/SettingsPage';
 import type { Workspace } from './useWorkspace';
 import type {
   CustomersPageProps,
@@ -157,7 +158,7 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       onCompanySaved: operations.loadWorkspace,
       onPreferencesSaved: setters.setPreferences,
     };
-    return <PagePlaceholder page={page} props={{ ...props, checklist }} />;
+    return <SettingsPage {...props} />;
   }
   return <PagePlaceholder page={page} />;
 }

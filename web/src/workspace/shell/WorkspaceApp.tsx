@@ -30,6 +30,8 @@ import { WorkspaceChrome } from '../chrome/WorkspaceChrome';
 import { WorkspaceDialog } from '../dialogs/WorkspaceDialog';
 import { OverdueNotifications } from './OverdueNotifications';
 import { PageContent } from './PageContent';
+import { GuidedTour } from '../guide/GuidedTour';
+import { tourSteps } from '../guide/tourSteps';
 import { useWorkspace, type TourPage, type Workspace } from './useWorkspace';
 
 type NavPage = { page: string; icon: LucideIcon; group?: string };
@@ -53,19 +55,19 @@ export const navPages: readonly NavPage[] = [
 
 export const PREVIEW_NOTICE = 'Design preview · Open the desktop app to create invoices, record payments, and save expenses.';
 
-// Until the guided tour is present its steps stay on the page shown.
-const stayOnPage: TourPage = () => undefined;
+// Each tour step shows its own page.
+const tourPage: TourPage = (index) => tourSteps[index]?.page;
 
 export function WorkspaceApp() {
   const { account, error } = useAccount();
-  const workspace = useWorkspace(account.canWrite, stayOnPage);
+  const workspace = useWorkspace(account.canWrite, tourPage);
   const { state } = workspace;
   // A failed sign-out shows the account's own message as the warning.
   const [signOutFailed, setSignOutFailed] = useState(false);
   return (
     <div className={state.currentPage === 'Overview' ? 'app quillon-home' : 'app'}>
       <Sidebar workspace={workspace} />
-      {/* The guided tour, while it runs, draws here. */}
+      {state.tourStep !== null && <GuidedTour index={state.tourStep} move={workspace.operations.moveTour} close={workspace.operations.closeTour} />}
       <main className="main">
         <Header workspace={workspace} signedOut={(ok) => setSignOutFailed(!ok)} />
         <Content workspace={workspace} accountError={signOutFailed ? error : ''} clearAccountError={() => setSignOutFailed(false)} />

@@ -7,7 +7,7 @@ import { todayIso } from '../../lib/format';
 import { errorText as messageOf, invokeCommand, isDesktop } from '../../lib/ipc';
 import { emptySnapshot } from '../../lib/ledger';
 import { loadPreferences, type Preferences } from '../../lib/preferences';
-import { readStored, STORAGE_KEYS, writeStored } from '../../lib/storage';
+import { readStored, STORAGE_KEYS } from '../../lib/storage';
 import type { DialogRequest, Mutation, Snapshot, WorkspaceRecord } from '../../lib/types';
 import { keepTheme, storedTheme, type Theme } from '../../lib/window';
 import {
@@ -249,8 +249,10 @@ export function useWorkspace(accountCanWrite: boolean, tourPage: TourPage) {
     [navigate],
   );
 
+  // A refused write (a photo too large for the storage) is thrown to the Settings profile, which
+  // reports it.
   const saveImage = useCallback((dataUrl: string) => {
-    writeStored(STORAGE_KEYS.workspaceImage, dataUrl);
+    window.localStorage.setItem(STORAGE_KEYS.workspaceImage, dataUrl);
     setWorkspaceImage(dataUrl);
   }, []);
 
