@@ -83,16 +83,15 @@ test('every settings section, light and dark', async ({ page, workspace, shots }
 
 test('saving preferences changes the next new invoice’s due date at once', async ({ page, workspace }) => {
   await workspace.invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ama Perera', email: '', address: '' } } });
+  await page.reload();
+  await page.locator('.app').waitFor();
   await openSettings(page, 'Preferences & customize');
   await page.getByLabel('Default Invoice Payment Term').selectOption('30');
   await page.getByRole('button', { name: 'Save preferences', exact: true }).click();
   await expect(page.getByText('Preferences successfully saved to this workstation!')).toBeVisible();
   await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Invoices', exact: true }).click();
   await page.locator('.page-title').getByRole('button', { name: 'New invoice' }).click();
-  const dialog = page.getByRole('dialog');
-  await dialog.waitFor({ timeout: 3000 }).catch(() => undefined);
-  test.skip((await dialog.count()) === 0, 'the workspace draws no invoice dialog here');
-  await expect(dialog.locator('input[type=date]').nth(1)).toHaveValue(isoDaysFromToday(30));
+  await expect(page.getByRole('dialog').getByLabel('Payment due date')).toHaveValue(isoDaysFromToday(30));
 });
 
 test('the profile name and photo reach the sidebar', async ({ page, workspace, shots }) => {
