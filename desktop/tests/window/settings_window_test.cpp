@@ -45,6 +45,8 @@ class SettingsWindow : public ::testing::Test {
         "account_action",
         {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", false}}}});
     ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+    // The main window is on screen once the splash has handed over.
+    ASSERT_TRUE(wait_until([&] { return !display_->visible_windows("^Corvane Quillon$").empty(); }, 20s));
   }
 
   // Draws the page afresh (the gate asks for the account state again) and opens a settings section.
