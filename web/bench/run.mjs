@@ -4,7 +4,8 @@
 // scenarios (one file per page family); each runs several times and its median is printed beside
 // the time of the bare get_snapshot command on the same database.
 //
-//   node bench/run.mjs            BENCH_RUNS=n sets the runs per scenario (default 5)
+//   node bench/run.mjs            BENCH_RUNS=n sets the runs per scenario (default 5);
+//                                 BENCH_ONLY=<text> runs the scenarios whose family or name holds it
 //
 // A scenario is { name, target?, run(bench) }: run answers the milliseconds of one run, or null
 // when the page it needs is not in this build (its row then reads "not built"). target is a number
@@ -74,10 +75,17 @@ async function main() {
       input: { businessName: 'Ceylon Trading', ownerName: 'Bench Owner', phone: '', country: 'Sri Lanka', businessType: 'retail', address: '' },
     });
 
+    // The bare command: from the request until its whole answer has arrived, as the page asks it
+    // but without reading the answer.
     const snapshotRuns = [];
     for (let i = 0; i < RUNS; i += 1) {
       const begun = performance.now();
-      await bridge.invoke('get_snapshot', {});
+      const response = await fetch(`${bridge.origin}/invoke`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', 'x-quillon-token': bridge.token },
+        body: JSON.stringify({ cmd: 'get_snapshot', args: {} }),
+      });
+      await response.arrayBuffer();
       snapshotRuns.push(performance.now() - begun);
     }
     const snapshotMs = median(snapshotRuns);
@@ -90,7 +98,9 @@ async function main() {
     const bench = { page, url: bridge.url, snapshotMs, invoke: bridge.invoke };
 
     const rows = [{ name: 'bare get_snapshot command', family: 'back end', median: snapshotMs, target: undefined }];
-    for (const scenario of await loadScenarios()) {
+    const only = process.env.BENCH_ONLY ?? '';
+    const chosen = (await loadScenarios()).filter((scenario) => !only || scenario.family.includes(only) || scenario.name.includes(only));
+    for (const scenario of chosen) {
       const times = [];
       let missing = false;
       for (let run = 0; run < RUNS && !missing; run += 1) {
