@@ -79,6 +79,13 @@ test('every settings section, light and dark', async ({ page, workspace, shots }
   await search.fill('theme zebra');
   await expect(page.getByRole('status').filter({ hasText: 'No matching sections.' })).toBeVisible();
   await shots('settings-search-empty');
+  // The width steps: one column with a grid of section buttons, then one column of theme choices.
+  for (const [width, name] of [[860, 'narrow'], [500, 'phone']]) {
+    await page.setViewportSize({ width, height: 960 });
+    await search.fill('');
+    await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: 'Appearance' }).click();
+    await shots(`settings-appearance-${name}`);
+  }
 });
 
 test('saving preferences changes the next new invoice’s due date at once', async ({ page, workspace }) => {

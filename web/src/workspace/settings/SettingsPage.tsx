@@ -203,7 +203,7 @@ export function SettingsPage(props: SettingsPageProps) {
           <input
             id="settings-search"
             type="search"
-            placeholder="Try a word such as theme"
+            placeholder="e.g. theme"
             value={settingsSearch}
             onChange={(event) => setSettingsSearch(event.target.value)}
           />
