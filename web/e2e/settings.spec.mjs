@@ -145,6 +145,14 @@ test('the tour from the Reports page visits six steps and comes back to Reports 
     const target = await page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().toJSON(), tourTargets[i]);
     await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).x)).toBe(Math.round(target.x - 3));
     await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).width)).toBe(Math.round(target.width + 6));
+    if (i === 3) {
+      // A resized window moves the element; the outline follows it.
+      await page.setViewportSize({ width: 1100, height: 800 });
+      const moved = await page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().toJSON(), tourTargets[i]);
+      assert.notEqual(Math.round(moved.x), Math.round(target.x));
+      await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).x)).toBe(Math.round(moved.x - 3));
+      await page.setViewportSize({ width: 1440, height: 960 });
+    }
     await expect(card.getByRole('button', { name: i === 5 ? 'Finish' : 'Next' })).toBeFocused();
     await themedShot(page, shot, `settings-tour-step${i + 1}`);
     await card.getByRole('button', { name: i === 5 ? 'Finish' : 'Next' }).click();

@@ -66,30 +66,30 @@ export function AccountUpdatesPanel({ section }: { section: 'account' | 'updates
   return (
     <div className="account-settings">
       <section className="account-section" aria-label="Account" hidden={section !== 'account'}>
-          <div className="account-section-head">
-            <div className="account-identity">
-              <AccountAvatar user={account.user} />
-              <div>
-                <h3>{offline ? 'Offline account' : 'Account & portal'}</h3>
-                <p>{account.user?.email || 'Desktop sign-in required'}</p>
-              </div>
+        <div className="account-section-head">
+          <div className="account-identity">
+            <AccountAvatar user={account.user} />
+            <div>
+              <h3>{offline ? 'Offline account' : 'Account & portal'}</h3>
+              <p>{account.user?.email || 'Desktop sign-in required'}</p>
             </div>
-            <button type="button" className="secondary button" disabled={busy || updateBusy || !desktop} onClick={() => void run('logout', {})}>
-              <LogOut size={15} />
-              Sign out
-            </button>
           </div>
-          {error && (
-            <p className="error" role="alert">
-              {error}
-            </p>
-          )}
-          {account.message && (
-            <p className="notice" role="status">
-              {account.message}
-            </p>
-          )}
-          {!offline && <p className="form-help">Signing out keeps your business records on this computer; sign in again to open them.</p>}
+          <button type="button" className="secondary button" disabled={busy || updateBusy || !desktop} onClick={() => void run('logout', {})}>
+            <LogOut size={15} />
+            Sign out
+          </button>
+        </div>
+        {error && (
+          <p className="error" role="alert">
+            {error}
+          </p>
+        )}
+        {account.message && (
+          <p className="notice" role="status">
+            {account.message}
+          </p>
+        )}
+        {!offline && <p className="form-help">Signing out keeps your business records on this computer; sign in again to open them.</p>}
         <LocalPasswordPanel />
       </section>
       <fieldset disabled={busy || updateBusy || !desktop} hidden={section !== 'updates'}>
