@@ -253,6 +253,45 @@ test('a recurring template opens a filled new-invoice dialog and writes nothing 
   assert.equal(stored.due_on, today(), 'the next billing date stays as the user set it');
 });
 
+test('business setup: the summary of the saved business record, and the business mode giving new items their defaults', async ({ page, workspace, shot, shots }) => {
+  // Settings → company details → invoice preferences lead to the page of the business record.
+  await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Settings', exact: true }).click();
+  await page.getByRole('button', { name: 'Edit company details' }).click();
+  await page.getByRole('button', { name: 'Open invoice preferences' }).click();
+  await expect(page.locator('.page-title h1')).toHaveText('Business setup');
+  const summary = page.locator('.business-summary');
+  await expect(summary.getByRole('heading', { name: workspace.business.name })).toBeVisible();
+  await expect(summary).toContainText('Not provided');
+  await expect(summary).toContainText('No default terms');
+
+  const edit = page.getByRole('button', { name: 'Edit business' });
+  await edit.focus();
+  await edit.press('Enter');
+  const editor = page.getByRole('dialog', { name: 'Edit business details' });
+  await expect(editor.getByLabel(/Business name/)).toBeFocused();
+  await editor.getByLabel(/Tax \/ Registration number/).fill('VAT-114-778');
+  await editor.getByLabel(/Business mode/).selectOption('Salon');
+  await editor.getByLabel(/Bank & payment details/).fill('Bank Name: Commercial Bank\nAccount Number: 1002003004');
+  await editor.getByLabel(/Default payment terms/).fill('Payment due within 14 days.');
+  await editorShots(page, shot, 'records-editor-business');
+  await save(editor, 'Save business');
+  await expect(edit).toBeFocused();
+  await expect(summary).toContainText('Tax number: VAT-114-778');
+  await expect(summary).toContainText('Account Number: 1002003004');
+  await expect(summary).toContainText('Default terms: Payment due within 14 days.');
+  const [business] = await records(workspace, 'business');
+  assert.equal(business.business_type, workspace.business.type, 'the account side of the record is sent back unchanged');
+  await shots('records-business');
+
+  // The salon mode gives new items their defaults.
+  await openPage(page, 'Products & services');
+  const item = await openEditor(page, 'Add item');
+  await expect(item.getByLabel(/Item classification/)).toHaveValue('Service');
+  await expect(item.getByLabel(/Measurement unit/)).toHaveValue('Session');
+  await expect(item.getByLabel(/Current stock/)).toHaveCount(0);
+  await item.getByRole('button', { name: 'Cancel' }).click();
+});
+
 test('a store refusal stays in the editor with the typed values, and the focus stays inside it', async ({ page, workspace, shot }) => {
   // Focus stays inside the editor; the refusal of the store stands in its alert with the values kept.
   await openPage(page, 'Suppliers');
