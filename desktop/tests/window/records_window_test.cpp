@@ -154,6 +154,15 @@ TEST_F(RecordsWindow, PayBillAnswersTheWebViewsPrompt) {
   const nlohmann::json& bill = records.at(0);
   EXPECT_EQ(bill.at("paid_amount"), "140.00");
   EXPECT_EQ(bill.at("status"), "Paid");
+  display_->screenshot("records-window-bills.png");
+
+  // Every record page draws its panel in the window.
+  for (const std::string page : {"Products & services", "Suppliers", "Quotations", "Recurring invoices", "Credit notes",
+                                 "Customer statements"}) {
+    open_page(page);
+    EXPECT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.universal-panel .panel-head h2')") == true; }, 5s))
+        << page;
+  }
 }
 
 }  // namespace
