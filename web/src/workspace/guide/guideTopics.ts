@@ -101,7 +101,7 @@ export const guideTopics: readonly GuideTopic[] = [
     badge: 'Expenses',
     screenshot: 'expenses',
     steps: [
-      'Click Record expense in the top bar or from the Expenses page.',
+      'Click Record expense on the Expenses page, or press Alt + Shift + E anywhere in the workspace.',
       'Enter the description, category (Rent, Utilities, Supplies, etc.), amount in LKR, payment date, and method.',
       'If an entry was recorded in error, click Void entry and enter a reason. Voided entries remain in audit history but are excluded from reports.',
     ],
