@@ -1,0 +1,86 @@
+// The report export in the real window: "Export CSV" on the Overview saves the period's file into
+// the Downloads folder under its range name, with the byte-order mark, every cell quoted and
+// CR LF line ends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "window_harness.h"
+
+namespace quillon::window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEmail = "owner@example.lk";
+constexpr const char* kPassword = "report-password-1";
+
+// Signs in, then records a customer, an issued invoice, a payment and an expense dated today
+// through the page's own bridge; answers the report range's two ends as the page computes them.
+constexpr const char* kSeed = R"(
+  const [email, password] = arguments;
+  const invoke = (name, args) => window.__QUILLON__.invoke(name, args);
+  const mutate = (mutation) => invoke('mutate', {mutation});
+  const pad = (n) => String(n).padStart(2, '0');
+  const now = new Date();
+  const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+  (async () => {
+    await invoke('account_action', {action: 'local_login', input: {email, password, rememberSession: true}});
+    const customer = await mutate({kind: 'SaveCustomer', customer: {id: '', name: 'Ann "A" Lee', email: '', address: ''}});
+    const invoice = await mutate({kind: 'SaveInvoice', invoice: {id: '', customer_id: customer, issued_on: today,
+      due_on: today, notes: '', lines: [{description: 'Consulting', quantity: '1', price: '123.45', tax_rate: '0'}]}});
+    await mutate({kind: 'IssueInvoice', id: invoice});
+    await mutate({kind: 'AddPayment', request_id: crypto.randomUUID(), invoice_id: invoice, amount: '50.00',
+      paid_on: today, method: 'Cash', reference: ''});
+    await mutate({kind: 'AddExpense', request_id: crypto.randomUUID(), description: '=Paper, A4', category: 'Office',
+      amount: '12.50', paid_on: today, method: 'Cash'});
+    done({from: today.slice(0, 8) + '01', to: today});
+  })().catch((e) => done({error: String(e)}));)";
+
+TEST(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
+  const fs::path work = fs::path(::testing::TempDir()) / ("quillon-report-work-" + std::to_string(getpid()));
+  VirtualDisplay display(work);
+  ASSERT_TRUE(display.ready()) << "no virtual display";
+  Home home("report");
+  ASSERT_TRUE(write_local_account(home.data_folder(), kEmail, kPassword));
+  const int port = free_loopback_port();
+  Child program = start_program(automation_path(), home, display, port, work / "program.log");
+  WebDriver driver(port, work);
+  ASSERT_TRUE(driver.connected()) << driver.last_error();
+  ASSERT_TRUE(driver.switch_to_page("index.html"));
+  ASSERT_TRUE(wait_until([&] { return driver.execute("return document.readyState") == "complete"; }, 10s));
+
+  const nlohmann::json range = driver.execute_async(kSeed, {kEmail, kPassword});
+  ASSERT_TRUE(range.contains("from")) << range.dump();
+  const std::string from = range["from"], to = range["to"];
+
+  // The remembered session opens the workspace on the Overview once the page starts again.
+  driver.execute("location.reload(); return true;");
+  const std::string export_button =
+      "return [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Export CSV') ?? null;";
+  ASSERT_TRUE(wait_until([&] {
+    const auto ready = driver.execute("const b = (() => {" + export_button + "})(); return !!b && !b.disabled;");
+    return ready == true;
+  }, 20s)) << "the Overview's export button never became available";
+  driver.execute("(() => {" + export_button + "})().click(); return true;");
+
+  const fs::path file = home.downloads() / ("corvane-report-" + from + "-" + to + ".csv");
+  ASSERT_TRUE(wait_until([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 10s)) << file;
+  std::string bytes;
+  ASSERT_TRUE(wait_until([&] {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return bytes.ends_with("\"12.50\"");
+  }, 5s)) << bytes;
+  EXPECT_EQ(bytes,
+            "\xEF\xBB\xBF\"Type\",\"Date\",\"Reference\",\"Description\",\"Amount LKR\"\r\n"
+            "\"Invoice subtotal\",\"" + to + "\",\"INV-00001\",\"Ann \"\"A\"\" Lee\",\"123.45\"\r\n"
+            "\"Payment\",\"" + to + "\",\"INV-00001\",\"Cash\",\"50.00\"\r\n"
+            "\"Expense\",\"" + to + "\",\"Office\",\"'=Paper, A4\",\"12.50\"");
+  display.screenshot("overview-report-export.png");
+  program.kill_now();
+  fs::remove_all(work);
+}
+
+}  // namespace
+}  // namespace quillon::window_test
