@@ -1,0 +1,162 @@
+// Overview and Reports against the real back end: the figures the pages show are the sums of the
+// snapshot the back end answers, the Reports list is exactly the period's issued invoices, and the
+// attention panel leads to the invoice.
+
+import { test, expect } from './fixtures.mjs';
+
+const pad = (n) => String(n).padStart(2, '0');
+const iso = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+const daysAgo = (days) => {
+  const now = new Date();
+  return iso(new Date(now.getFullYear(), now.getMonth(), now.getDate() - days));
+};
+
+const TODAY = daysAgo(0);
+const MONTH_START = `${TODAY.slice(0, 7)}-01`;
+// The last day of the previous month: outside the default range whatever today is.
+const LAST_MONTH = iso(new Date(Number(TODAY.slice(0, 4)), Number(TODAY.slice(5, 7)) - 1, 0));
+
+// Records the workspace's history through the back end's own commands and answers the ids.
+async function recordHistory(workspace) {
+  const mutate = (mutation) => workspace.invoke('mutate', { mutation });
+  const customer = async (name) => mutate({ kind: 'SaveCustomer', customer: { id: '', name, email: '', address: '' } });
+  const ann = await customer('Ann Perera');
+  const bo = await customer('Bo Silva');
+  const invoice = async (customer_id, issued_on, due_on, price, issue = true) => {
+    const id = await mutate({
+      kind: 'SaveInvoice',
+      invoice: { id: '', customer_id, issued_on, due_on, notes: '', lines: [{ description: 'Consulting', quantity: '2', price, tax_rate: '10' }] },
+    });
+    if (issue) await mutate({ kind: 'IssueInvoice', id });
+    return id;
+  };
+  const paid = async (invoice_id, amount, paid_on, method) =>
+    mutate({ kind: 'AddPayment', request_id: crypto.randomUUID(), invoice_id, amount, paid_on, method, reference: '' });
+  const spent = async (description, amount, paid_on) =>
+    mutate({ kind: 'AddExpense', request_id: crypto.randomUUID(), description, category: 'Office', amount, paid_on, method: 'Cash' });
+
+  const old = await invoice(ann, LAST_MONTH, LAST_MONTH, '150.00'); // overdue, outside the range
+  const current = await invoice(bo, MONTH_START, TODAY, '200.00');
+  const settled = await invoice(ann, TODAY, TODAY, '80.00');
+  await invoice(bo, TODAY, TODAY, '999.00', false); // a draft never counts
+  const cancelled = await invoice(ann, TODAY, TODAY, '55.00');
+  await mutate({ kind: 'CancelInvoice', id: cancelled, reason: 'Entered twice' });
+  await paid(settled, '88.00', TODAY, 'Card');
+  await paid(current, '120.50', TODAY, 'Cash');
+  await paid(old, '40.00', LAST_MONTH, 'Bank transfer');
+  await spent('Printer paper', '35.25', TODAY);
+  await spent('Old rent', '500.00', LAST_MONTH);
+  const voided = await spent('Typo', '77.00', TODAY);
+  await mutate({ kind: 'ReverseExpense', id: voided, reason: 'Wrong amount' });
+  return { old, current, settled };
+}
+
+// The period sums as the pages must show them, computed from the snapshot alone.
+function expectedFigures(snapshot, from, to) {
+  const inRange = (date) => from <= date && date <= to;
+  const issued = snapshot.invoices.filter((i) => i.status === 'Issued');
+  const sum = (rows, pick) => rows.reduce((total, row) => total + pick(row), 0);
+  const payments = sum(snapshot.payments.filter((p) => inRange(p.paid_on)), (p) => p.amount);
+  const expenses = sum(snapshot.expenses.filter((e) => !e.reversed && inRange(e.paid_on)), (e) => e.amount);
+  return {
+    revenue: sum(issued.filter((i) => inRange(i.issued_on)), (i) => i.subtotal),
+    payments,
+    expenses,
+    net: payments - expenses,
+    receivables: sum(issued, (i) => i.total - i.paid),
+    periodNumbers: issued.filter((i) => inRange(i.issued_on)).map((i) => i.number),
+  };
+}
+
+const money = (page, cents) =>
+  page.evaluate((value) => new Intl.NumberFormat('en-LK', { style: 'currency', currency: 'LKR' }).format(value / 100), cents);
+
+async function shownFigures(page) {
+  await expect(page.locator('.stat strong').first()).not.toHaveText('—');
+  const stats = await page.locator('.stat strong').allTextContents();
+  const foot = await page.locator('.summary-foot strong').allTextContents();
+  return { stats, receivables: foot[0] };
+}
+
+async function openPage(page, name) {
+  await page.getByRole('navigation').getByRole('button', { name, exact: true }).click();
+  await expect(page.locator('.breadcrumbs')).toContainText(name);
+}
+
+test('the Overview shows the sums of the snapshot and the attention panel opens the overdue invoice', async ({ page, workspace, shots }) => {
+  const ids = await recordHistory(workspace);
+  await page.reload();
+  await page.locator('.overview-clock-hero').waitFor();
+  const snapshot = await workspace.snapshot();
+  const expected = expectedFigures(snapshot, MONTH_START, TODAY);
+  expect(expected.revenue).toBeGreaterThan(0);
+  expect(expected.net).not.toBe(0);
+
+  const shown = await shownFigures(page);
+  expect(shown.stats).toEqual([
+    await money(page, expected.revenue),
+    await money(page, expected.payments),
+    await money(page, expected.expenses),
+    await money(page, expected.net),
+  ]);
+  expect(shown.receivables).toBe(await money(page, expected.receivables));
+  const unpaid = snapshot.invoices.filter((i) => i.status === 'Issued' && i.paid < i.total).length;
+  await expect(page.locator('.overview-clock-copy p')).toHaveText(`${unpaid} unpaid invoices to keep an eye on. Keep your business moving.`);
+  await expect(page.locator('.home-notifications')).toContainText('1 overdue');
+  await shots('overview-overview');
+
+  const old = snapshot.invoices.find((i) => i.id === ids.old);
+  const attention = page.locator('.quick-link');
+  await expect(attention).toHaveCount(1);
+  await expect(attention).toContainText(`${old.number} · due ${old.due_on}`);
+  await attention.click();
+  await expect(page.locator('.breadcrumbs')).toContainText('Invoices');
+  await expect(page.getByText(old.number).first()).toBeVisible();
+});
+
+test('Reports lists exactly the issued invoices of the chosen period and its figures follow the range', async ({ page, workspace, shots }) => {
+  await recordHistory(workspace);
+  await page.reload();
+  await openPage(page, 'Reports');
+  const snapshot = await workspace.snapshot();
+
+  const numbers = () => page.locator('tbody tr td:first-child strong').allTextContents();
+  let expected = expectedFigures(snapshot, MONTH_START, TODAY);
+  await expect.poll(numbers).toEqual(expected.periodNumbers);
+  expect(expected.periodNumbers.length).toBe(2);
+
+  await page.getByLabel('From').fill(LAST_MONTH);
+  expected = expectedFigures(snapshot, LAST_MONTH, TODAY);
+  await expect.poll(numbers).toEqual(expected.periodNumbers);
+  expect((await shownFigures(page)).stats).toEqual([
+    await money(page, expected.revenue),
+    await money(page, expected.payments),
+    await money(page, expected.expenses),
+    await money(page, expected.net),
+  ]);
+  await shots('overview-reports');
+
+  // A start after the end: the error replaces figures and list, the export is off.
+  await page.getByLabel('From').fill(`${TODAY.slice(0, 4)}-12-31`);
+  await page.getByLabel('To').fill(`${TODAY.slice(0, 4)}-01-01`);
+  await expect(page.getByText('Choose a valid date range; the end must be on or after the start.')).toBeVisible();
+  await expect(page.locator('table')).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'Export CSV' })).toBeDisabled();
+});
+
+for (const width of [850, 520]) {
+  test(`Overview and Reports at ${width} px`, async ({ page, workspace, shots }) => {
+    await recordHistory(workspace);
+    await page.setViewportSize({ width, height: 1000 });
+    await page.reload();
+    await page.locator('.overview-clock-hero').waitFor();
+    const art = await page.locator('.overview-clock-art').evaluate((node) => {
+      const style = getComputedStyle(node);
+      return { position: style.position, opacity: style.opacity, width: style.width };
+    });
+    expect(art).toEqual(width === 520 ? { position: 'absolute', opacity: '0.2', width: '150px' } : { position: 'relative', opacity: '1', width: '150px' });
+    await shots(`overview-overview-${width}`);
+    await openPage(page, 'Reports');
+    await shots(`overview-reports-${width}`);
+  });
+}
