@@ -2,6 +2,7 @@
 // seven-day cash window and the setup steps. Pure functions of the data they are given; each one
 // walks its lists once, so the panels can memoise them per change of the snapshot.
 
+import { recordCents } from '../../lib/records';
 import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 
 // Hand angles in degrees from twelve o'clock. No second hand: both hands creep with the seconds.
@@ -71,17 +72,10 @@ export function topSellers(snapshot: Snapshot, limit = 5): Seller[] {
     .slice(0, limit);
 }
 
-// A money text of a workspace record (rupees, up to two places) in minor units; an empty or
-// unreadable text counts as nothing rather than spoiling the whole sum.
-export function recordMoney(text: unknown): number {
-  const value = decimal(text);
-  return Number.isFinite(value) ? Math.round(value * 100) : 0;
-}
-
 export function outstandingPayables(records: readonly WorkspaceRecord[]): number {
   let sum = 0;
   for (const record of records) {
-    if (record.kind === 'bill' && record.status !== 'Paid') sum += recordMoney(record.amount) - recordMoney(record.paid_amount);
+    if (record.kind === 'bill' && record.status !== 'Paid') sum += recordCents(record.amount) - recordCents(record.paid_amount);
   }
   return sum;
 }
