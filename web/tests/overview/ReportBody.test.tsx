@@ -74,7 +74,7 @@ describe('needs your attention', () => {
     invoice({ id: '9', customer_name: 'Due today', due_on: '2026-03-21' }),
     invoice({ id: '8', customer_name: 'Eight', due_on: '2026-03-20', total: 5000, paid: 1500 }),
     invoice({ id: '7', customer_name: 'Seven', due_on: '2026-03-01' }),
-    invoice({ id: '6', customer_name: 'Paid', due_on: '2026-01-01', paid: 10000 }),
+    invoice({ id: '6', customer_name: 'Paid', due_on: '2026-01-01', paid: 1000 }),
     invoice({ id: '5', customer_name: 'Draft', due_on: '2026-01-01', status: 'Draft' }),
     invoice({ id: '4', customer_name: 'Four', due_on: '2026-02-01' }),
     invoice({ id: '3', customer_name: 'Three', due_on: '2026-02-01' }),

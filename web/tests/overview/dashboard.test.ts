@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
   cashWeek,
   clockAngles,
-  outstandingPayables,
   outstandingReceivables,
   setupDone,
   topSellers,
@@ -11,6 +10,7 @@ import {
   weekDates,
 } from '../../src/workspace/overview/dashboard';
 import type { Line, WorkspaceRecord } from '../../src/lib/types';
+import { outstandingPayables } from '../../src/workspace/shell/derived';
 import { expense, invoice, payment, snapshotOf } from './fixtures';
 
 const line = (description: string, quantity: string, price: string): Line => ({ description, quantity, price, tax_rate: '0' });

@@ -1,6 +1,6 @@
 // Page properties as the workspace hands them down, with a report period given outright.
 import { vi } from 'vitest';
-import type { OverviewPageProps } from '../../src/workspace/overview/ReportBody';
+import type { OverviewPageProps } from '../../src/workspace/shell/pageProps';
 import { snapshotOf } from './fixtures';
 
 export function pageProps(fields: Partial<OverviewPageProps> = {}): OverviewPageProps {

@@ -5,7 +5,8 @@ import { Award, TrendingUp } from 'lucide-react';
 import { memo, useMemo } from 'react';
 import { formatMoney, todayIso } from '../../lib/format';
 import type { Snapshot, WorkspaceRecord } from '../../lib/types';
-import { outstandingPayables, outstandingReceivables, topSellers, trendMonths } from './dashboard';
+import { outstandingPayables } from '../shell/derived';
+import { outstandingReceivables, topSellers, trendMonths } from './dashboard';
 
 type Props = { data: Snapshot; records: readonly WorkspaceRecord[] };
 

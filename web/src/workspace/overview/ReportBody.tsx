@@ -5,35 +5,13 @@
 import { ArrowUpRight, ChartNoAxesCombined, Check, Download } from 'lucide-react';
 import { useMemo } from 'react';
 import { displayStatus, formatMoney, todayIso } from '../../lib/format';
-import type { ExpenseRow, InvoiceRow, PaymentRow, Snapshot, WorkspaceRecord } from '../../lib/types';
+import type { WorkspaceRecord } from '../../lib/types';
 import { InvoiceTable } from '../invoices/InvoiceTable';
+import type { OverviewPageProps, ReportBodyProps } from '../shell/pageProps';
 import { CashActivityPanel } from './CashActivityPanel';
 import { FinancialTrendsPanel } from './FinancialTrendsPanel';
 import { OverviewClock } from './OverviewClock';
 import { SetupChecklist } from './SetupChecklist';
-
-export type ReportBodyProps = {
-  reportFrom: string;
-  setReportFrom: (date: string) => void;
-  reportTo: string;
-  setReportTo: (date: string) => void;
-  rangeValid: boolean;
-  periodInvoices: readonly InvoiceRow[];
-  periodPayments: readonly PaymentRow[];
-  periodExpenses: readonly ExpenseRow[];
-  invoiceRevenue: number;
-  paymentsReceived: number;
-  paidExpenses: number;
-  outstandingReceivables: number;
-  outstandingPayables: number;
-  loaded: boolean;
-  snapshot: Snapshot;
-  navigate: (page: string) => void;
-  setOpenInvoiceId: (id: string | null) => void;
-  exportReportCsv: () => void;
-};
-
-export type OverviewPageProps = ReportBodyProps & { unpaid: number; records: readonly WorkspaceRecord[] };
 
 const ATTENTION_ROWS = 4;
 const RECENT_INVOICES = 6;

@@ -3,12 +3,10 @@
 
 import { ArrowRight, Check } from 'lucide-react';
 import { memo, useMemo } from 'react';
-import type { Snapshot, WorkspaceRecord } from '../../lib/types';
+import type { SetupChecklistProps } from '../shell/pageProps';
 import { SETUP_STEPS, setupDone } from './dashboard';
 
-type Props = { records: readonly WorkspaceRecord[]; data: Snapshot; onNavigate: (page: string) => void };
-
-export const SetupChecklist = memo(function SetupChecklist({ records, data, onNavigate }: Props) {
+export const SetupChecklist = memo(function SetupChecklist({ records, data, onNavigate }: SetupChecklistProps) {
   const done = useMemo(() => setupDone(records, data), [records, data]);
   const complete = SETUP_STEPS.filter((step, i) => step.counted && done[i]).length;
   return (

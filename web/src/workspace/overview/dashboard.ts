@@ -2,7 +2,6 @@
 // seven-day cash window and the setup steps. Pure functions of the data they are given; each one
 // walks its lists once, so the panels can memoise them per change of the snapshot.
 
-import { recordCents } from '../../lib/records';
 import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 
 // Hand angles in degrees from twelve o'clock. No second hand: both hands creep with the seconds.
@@ -70,14 +69,6 @@ export function topSellers(snapshot: Snapshot, limit = 5): Seller[] {
   return Array.from(totals, ([name, total]) => ({ name, total }))
     .sort((a, b) => b.total - a.total)
     .slice(0, limit);
-}
-
-export function outstandingPayables(records: readonly WorkspaceRecord[]): number {
-  let sum = 0;
-  for (const record of records) {
-    if (record.kind === 'bill' && record.status !== 'Paid') sum += recordCents(record.amount) - recordCents(record.paid_amount);
-  }
-  return sum;
 }
 
 export function outstandingReceivables(snapshot: Snapshot): number {

@@ -3,6 +3,8 @@
 
 import { CustomersPage } from '../customers/CustomersPage';
 import { ExpensesPage } from '../expenses/ExpensesPage';
+import { OverviewPage, ReportsPage } from '../overview/ReportBody';
+import { exportReportCsv } from '../overview/reportCsv';
 import { WorkspaceRecordsPage } from '../records/WorkspaceRecordsPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { Workspace } from './useWorkspace';
@@ -63,20 +65,24 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
     snapshot: state.snapshot,
     navigate: operations.navigate,
     setOpenInvoiceId: setters.setOpenInvoiceId,
-    // The report export comes with the report pages.
-    exportReportCsv: () => undefined,
+    exportReportCsv: () =>
+      exportReportCsv({
+        reportFrom: state.reportFrom,
+        reportTo: state.reportTo,
+        periodInvoices: derived.periodInvoices,
+        periodPayments: derived.periodPayments,
+        periodExpenses: derived.periodExpenses,
+        invoices: state.snapshot.invoices,
+      }),
   });
 
   const checklist: SetupChecklistProps = { records: state.records, data: state.snapshot, onNavigate: operations.navigate };
 
   if (page === 'Overview') {
     const props: OverviewPageProps = { ...reportBody(), unpaid: derived.unpaidCount, records: state.records };
-    return <PagePlaceholder page={page} props={{ ...props, checklist }} />;
+    return <OverviewPage {...props} />;
   }
-  if (page === 'Reports') {
-    const props: ReportBodyProps = reportBody();
-    return <PagePlaceholder page={page} props={props} />;
-  }
+  if (page === 'Reports') return <ReportsPage {...reportBody()} />;
   if (page === 'Customers') {
     const props: CustomersPageProps = {
       snapshot: state.snapshot,
