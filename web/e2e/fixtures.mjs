@@ -22,6 +22,7 @@
 //                     else through the stored preference; waits until the page shows it.
 //   shot(name)        screenshot of the page to build/web-screenshots/<name>.png.
 //   shots(name)       both themes: <name>-light.png and <name>-dark.png; the theme is put back.
+//                     Both take page.screenshot options second ({ fullPage: true } for a long page).
 //   A console error or uncaught exception on the page fails the test, unless the test file says
 //   test.use({ allowConsoleErrors: true }).
 
@@ -150,19 +151,19 @@ export const test = base.extend({
   },
 
   shot: async ({ page }, use) => {
-    await use(async (name) => {
+    await use(async (name, options = {}) => {
       await mkdir(SHOTS, { recursive: true });
       await page.waitForTimeout(250); // let colour transitions of a theme change settle
-      await page.screenshot({ path: `${SHOTS}${name}.png` });
+      await page.screenshot({ ...options, path: `${SHOTS}${name}.png` });
     });
   },
 
   shots: async ({ page, setTheme, shot }, use) => {
-    await use(async (name) => {
+    await use(async (name, options) => {
       const before = (await page.locator('html').getAttribute('data-theme')) === 'dark' ? 'dark' : 'light';
       for (const theme of ['light', 'dark']) {
         await setTheme(theme);
-        await shot(`${name}-${theme}`);
+        await shot(`${name}-${theme}`, options);
       }
       if (before !== 'dark') await setTheme(before);
     });

@@ -103,7 +103,7 @@ test('the Overview shows the sums of the snapshot and the attention panel opens 
   const unpaid = snapshot.invoices.filter((i) => i.status === 'Issued' && i.paid < i.total).length;
   await expect(page.locator('.overview-clock-copy p')).toHaveText(`${unpaid} unpaid invoices to keep an eye on. Keep your business moving.`);
   await expect(page.locator('.home-notifications')).toContainText('1 overdue');
-  await shots('overview-overview');
+  await shots('overview-overview', { fullPage: true });
 
   const old = snapshot.invoices.find((i) => i.id === ids.old);
   const attention = page.locator('.quick-link');
@@ -134,7 +134,7 @@ test('Reports lists exactly the issued invoices of the chosen period and its fig
     await money(page, expected.expenses),
     await money(page, expected.net),
   ]);
-  await shots('overview-reports');
+  await shots('overview-reports', { fullPage: true });
 
   // A start after the end: the error replaces figures and list, the export is off.
   await page.getByLabel('From').fill(`${TODAY.slice(0, 4)}-12-31`);
@@ -155,8 +155,8 @@ for (const width of [850, 520]) {
       return { position: style.position, opacity: style.opacity, width: style.width };
     });
     expect(art).toEqual(width === 520 ? { position: 'absolute', opacity: '0.2', width: '150px' } : { position: 'relative', opacity: '1', width: '150px' });
-    await shots(`overview-overview-${width}`);
+    await shots(`overview-overview-${width}`, { fullPage: true });
     await openPage(page, 'Reports');
-    await shots(`overview-reports-${width}`);
+    await shots(`overview-reports-${width}`, { fullPage: true });
   });
 }
