@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "window_harness.h"
 
@@ -62,6 +63,9 @@ TEST(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
     const auto ready = driver.execute("const b = (() => {" + export_button + "})(); return !!b && !b.disabled;");
     return ready == true;
   }, 20s)) << "the Overview's export button never became available";
+  ASSERT_TRUE(wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, 20s));
+  std::this_thread::sleep_for(500ms);
+  display.screenshot("overview-report-window.png");
   driver.execute("(() => {" + export_button + "})().click(); return true;");
 
   const fs::path file = home.downloads() / ("corvane-report-" + from + "-" + to + ".csv");
@@ -77,7 +81,6 @@ TEST(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
             "\"Invoice subtotal\",\"" + to + "\",\"INV-00001\",\"Ann \"\"A\"\" Lee\",\"123.45\"\r\n"
             "\"Payment\",\"" + to + "\",\"INV-00001\",\"Cash\",\"50.00\"\r\n"
             "\"Expense\",\"" + to + "\",\"Office\",\"'=Paper, A4\",\"12.50\"");
-  display.screenshot("overview-report-export.png");
   program.kill_now();
   fs::remove_all(work);
 }
