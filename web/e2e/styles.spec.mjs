@@ -27,7 +27,8 @@ async function addInvoiceFixture(page) {
         </article>
         <article class="thermal-receipt"><div class="thermal-header"><h2>Ceylon Trading</h2></div></article>
       </div>`;
-    content.append(wrap);
+    // First in the content, as on the Invoices page, whatever page the preview shows.
+    content.prepend(wrap);
   });
 }
 
