@@ -180,6 +180,7 @@ TEST_F(ProgramWindow, ClosingTheSplashBeforeTheHandOverEndsTheProgramAndKeepsLoc
 
   start(home);
   ASSERT_TRUE(driver_->switch_to_page("index.html"));
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
   EXPECT_EQ(driver_->execute("return localStorage.getItem('corvane-quillon-probe')"), "kept");
 }
 
