@@ -5,6 +5,7 @@ import { CustomersPage } from '../customers/CustomersPage';
 import { ExpensesPage } from '../expenses/ExpensesPage';
 import { OverviewPage, ReportsPage } from '../overview/ReportBody';
 import { exportReportCsv } from '../overview/reportCsv';
+import { SetupChecklist } from '../overview/SetupChecklist';
 import { WorkspaceRecordsPage } from '../records/WorkspaceRecordsPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { Workspace } from './useWorkspace';
@@ -164,7 +165,11 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       onCompanySaved: operations.loadWorkspace,
       onPreferencesSaved: setters.setPreferences,
     };
-    return <SettingsPage {...props} />;
+    return (
+      <SettingsPage {...props}>
+        <SetupChecklist {...checklist} />
+      </SettingsPage>
+    );
   }
   return <PagePlaceholder page={page} />;
 }
