@@ -50,8 +50,8 @@ export function templatePrefill(template: WorkspaceRecord): InvoicePrefill {
 }
 
 function RecordList({ page, records, data, canWrite, error, onSave, onConvert, onNavigate, onStartInvoice }: WorkspaceRecordsPageProps) {
-  const spec = recordPage(page);
-  const kind: RecordKind = spec?.kind ?? 'item';
+  const pageInfo = recordPage(page);
+  const kind: RecordKind = pageInfo?.kind ?? 'item';
   const [recordSearch, setRecordSearch] = useState('');
   const [billStatusFilter, setBillStatusFilter] = useState('All');
   const [stockFilter, setStockFilter] = useState('All');
@@ -109,8 +109,8 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
     onStartInvoice(templatePrefill(template));
   }
 
-  if (!spec) return null;
-  const addLabel = kind === 'business' && business ? 'Edit business' : spec.add;
+  if (!pageInfo) return null;
+  const addLabel = kind === 'business' && business ? 'Edit business' : pageInfo.add;
   const actionsDisabled = !canWrite || recordBusy;
   const empty = emptyStateText(recordSearch, page);
 
@@ -119,8 +119,8 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
       <section className="panel universal-panel">
         <div className="panel-head">
           <div>
-            <h2>{spec.heading}</h2>
-            <p>{spec.description}</p>
+            <h2>{pageInfo.heading}</h2>
+            <p>{pageInfo.description}</p>
           </div>
           <button type="button" className="primary button" disabled={!canWrite} onClick={() => openRecordEditor(kind === 'business' ? business : undefined)}>
             <Plus size={15} />
