@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
   cashWeek,
   clockAngles,
-  outstandingReceivables,
   setupDone,
   topSellers,
   trendMonths,
@@ -101,7 +100,7 @@ describe('top sellers', () => {
   });
 });
 
-describe('outstanding sums', () => {
+describe('supplier payables', () => {
   it('payables: a Partial bill of 1000.00 with 250.00 paid adds 75,000; Paid, empty and unreadable texts add nothing', () => {
     const records = [
       record('bill', { status: 'Partial', amount: '1000.00', paid_amount: '250.00' }),
@@ -112,17 +111,6 @@ describe('outstanding sums', () => {
       record('item', { status: 'Unpaid', amount: '7.00' }),
     ];
     expect(outstandingPayables(records)).toBe(75029);
-  });
-
-  it('receivables: issued balances of all dates; a paid one adds nothing', () => {
-    const data = snapshotOf({
-      invoices: [
-        invoice({ id: '1', total: 10000, paid: 10000 }),
-        invoice({ id: '2', total: 5000, paid: 1000, issued_on: '2020-01-01' }),
-        invoice({ id: '3', status: 'Draft', total: 800 }),
-      ],
-    });
-    expect(outstandingReceivables(data)).toBe(4000);
   });
 });
 

@@ -5,8 +5,8 @@ import { Award, TrendingUp } from 'lucide-react';
 import { memo, useMemo } from 'react';
 import { formatMoney, todayIso } from '../../lib/format';
 import type { Snapshot, WorkspaceRecord } from '../../lib/types';
-import { outstandingPayables } from '../shell/derived';
-import { outstandingReceivables, topSellers, trendMonths } from './dashboard';
+import { ledgerFigures, outstandingPayables } from '../shell/derived';
+import { topSellers, trendMonths } from './dashboard';
 
 type Props = { data: Snapshot; records: readonly WorkspaceRecord[] };
 
@@ -16,7 +16,7 @@ export const FinancialTrendsPanel = memo(function FinancialTrendsPanel({ data, r
   const month = todayIso().slice(0, 7);
   const months = useMemo(() => trendMonths(data, new Date()), [data, month]);
   const sellers = useMemo(() => topSellers(data), [data]);
-  const receivables = useMemo(() => outstandingReceivables(data), [data]);
+  const receivables = useMemo(() => ledgerFigures(data, todayIso()).outstandingReceivables, [data]);
   const payables = useMemo(() => outstandingPayables(records), [records]);
   const top = Math.max(1, ...months.map((m) => Math.max(m.revenue, m.expenses)));
   const revenue = months.reduce((sum, m) => sum + m.revenue, 0);

@@ -71,14 +71,6 @@ export function topSellers(snapshot: Snapshot, limit = 5): Seller[] {
     .slice(0, limit);
 }
 
-export function outstandingReceivables(snapshot: Snapshot): number {
-  let sum = 0;
-  for (const invoice of snapshot.invoices) {
-    if (invoice.status === 'Issued') sum += invoice.total - invoice.paid;
-  }
-  return sum;
-}
-
 const DAY_MS = 86_400_000;
 
 // The calendar date as noon UTC, or null when the text is not a real date (2026-02-30, a cleared
