@@ -113,6 +113,55 @@ test('the Overview shows the sums of the snapshot and the attention panel opens 
   await expect(page.locator('.breadcrumbs .current')).toHaveText('Invoices');
 });
 
+test('a customer, an invoice and an expense entered through the pages show in the Overview as the snapshot sums', async ({ page, workspace }) => {
+  const dialog = page.locator('dialog[open]');
+  const saved = async (button) => {
+    await dialog.getByRole('button', { name: button, exact: true }).click();
+    await expect(dialog).toHaveCount(0);
+  };
+  await openPage(page, 'Customers');
+  await page.locator('.page-title').getByRole('button', { name: 'New customer' }).click();
+  await page.keyboard.type('Lanka Bakers');
+  await saved('Save');
+
+  await openPage(page, 'Overview');
+  await page.locator('.page-title').getByRole('button', { name: 'New invoice' }).click();
+  const line = dialog.locator('.line-row').first();
+  await line.getByLabel('Item description').fill('Wedding cake');
+  await line.getByLabel('Qty').fill('2');
+  await line.getByLabel('Unit price (LKR)').fill('4500.50');
+  await line.getByLabel('Tax %').fill('10');
+  await saved('Save draft');
+  // Issuing and paying happen on the invoice's own document.
+  const [draft] = (await workspace.snapshot()).invoices;
+  await workspace.invoke('mutate', { mutation: { kind: 'IssueInvoice', id: draft.id } });
+  await workspace.invoke('mutate', {
+    mutation: { kind: 'AddPayment', request_id: crypto.randomUUID(), invoice_id: draft.id, amount: '3000.00', paid_on: TODAY, method: 'Card', reference: '' },
+  });
+
+  await openPage(page, 'Expenses');
+  await page.locator('.page-title').getByRole('button', { name: 'Record expense' }).click();
+  await page.keyboard.type('Flour');
+  await dialog.getByLabel(/^Category/).fill('Supplies');
+  await dialog.getByLabel(/^Amount in LKR/).fill('1250.25');
+  await saved('Save');
+
+  await openPage(page, 'Overview');
+  const snapshot = await workspace.snapshot();
+  const expected = expectedFigures(snapshot, MONTH_START, TODAY);
+  expect([expected.revenue, expected.payments, expected.expenses]).toEqual([900100, 300000, 125025]);
+  const shown = await shownFigures(page);
+  expect(shown.stats).toEqual([
+    await money(page, expected.revenue),
+    await money(page, expected.payments),
+    await money(page, expected.expenses),
+    await money(page, expected.net),
+  ]);
+  expect(shown.receivables).toBe(await money(page, expected.receivables));
+  await expect(page.locator('.top-sellers li')).toHaveText([`1. Wedding cake${await money(page, 900100)}`]);
+  await expect(page.locator('.getting-started > p')).toHaveText('3 of 5 core setup steps complete · Click any step to get started');
+});
+
 test('Reports lists exactly the issued invoices of the chosen period and its figures follow the range', async ({ page, workspace, shots }) => {
   await recordHistory(workspace);
   await page.reload();
