@@ -31,8 +31,6 @@ try {
     await page.locator('.app').waitFor();
     await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: pageName, exact: true }).click();
     await page.locator('.breadcrumbs strong', { hasText: pageName }).waitFor();
-    // The preview's own return button floats over the page; the pictures show the workspace alone.
-    await page.addStyleTag({ content: '.preview-return { display: none !important; }' });
     await page.mouse.move(0, height - 1);
     await page.waitForTimeout(300);
     const picture = await page.screenshot({ type: 'jpeg', quality: 86, clip: { x: 0, y: 0, width, height } });
