@@ -83,7 +83,7 @@ async function openPage(page, name) {
   await expect(page.locator('.breadcrumbs')).toContainText(name);
 }
 
-test('the Overview shows the sums of the snapshot and the attention panel opens the overdue invoice', async ({ page, workspace, shots }) => {
+test('the Overview shows the sums of the snapshot and the attention panel opens the overdue invoice', async ({ page, workspace, shots, setTheme }) => {
   const ids = await recordHistory(workspace);
   await page.reload();
   await page.locator('.overview-clock-hero').waitFor();
@@ -104,6 +104,13 @@ test('the Overview shows the sums of the snapshot and the attention panel opens 
   await expect(page.locator('.overview-clock-copy p')).toHaveText(`${unpaid} unpaid invoices to keep an eye on. Keep your business moving.`);
   await expect(page.locator('.home-notifications')).toContainText('1 overdue');
   await shots('overview-overview', { fullPage: true });
+  // The Overview's flatter frame, and its dark clock hero without a shadow.
+  const look = (selector, ...properties) =>
+    page.locator(selector).first().evaluate((node, names) => names.map((name) => getComputedStyle(node)[name]), properties);
+  expect(await look('.sidebar', 'borderRadius')).toEqual(['17px']);
+  await setTheme('dark');
+  expect(await look('.overview-clock-hero', 'boxShadow', 'borderTopColor')).toEqual(['none', 'rgb(64, 85, 112)']);
+  await setTheme('light');
 
   const old = snapshot.invoices.find((i) => i.id === ids.old);
   const attention = page.locator('.quick-link');
@@ -111,6 +118,7 @@ test('the Overview shows the sums of the snapshot and the attention panel opens 
   await expect(attention).toContainText(`${old.number} · due ${old.due_on}`);
   await attention.click();
   await expect(page.locator('.breadcrumbs .current')).toHaveText('Invoices');
+  expect(await look('.sidebar', 'borderRadius')).toEqual(['26px']);
 });
 
 test('a customer, an invoice and an expense entered through the pages show in the Overview as the snapshot sums', async ({ page, workspace }) => {
