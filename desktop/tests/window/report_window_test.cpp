@@ -66,7 +66,7 @@ TEST(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
   ASSERT_TRUE(wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, 20s));
   std::this_thread::sleep_for(500ms);
   display.screenshot("overview-report-window.png");
-  driver.execute("(() => {" + export_button + "})().click(); return true;");
+  ASSERT_TRUE(driver.click("//button[normalize-space(.)='Export CSV']", "xpath")) << driver.last_error();
 
   const fs::path file = home.downloads() / ("corvane-report-" + from + "-" + to + ".csv");
   ASSERT_TRUE(wait_until([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 10s)) << file;
