@@ -1,0 +1,48 @@
+// Stand-in for the shell's exported page properties until the shell lands.
+import type { Customer, InvoiceRow, Snapshot, WorkspaceRecord } from '../../types';
+import type { Preferences } from '../../preferences';
+
+export type InvoiceInputValue = {
+  id: string;
+  customer_id: string;
+  issued_on: string;
+  due_on: string;
+  notes: string;
+  lines: InvoiceRow['lines'];
+  [key: string]: unknown;
+};
+
+export type DialogRequest =
+  | { type: 'customer'; value: Customer }
+  | { type: 'invoice'; value: InvoiceInputValue }
+  | { type: 'payment'; invoice: InvoiceRow; request_id: string }
+  | { type: 'expense'; request_id: string }
+  | { type: 'confirm'; kind: 'IssueInvoice' | 'CancelInvoice' | 'ReverseExpense'; id: string; title: string };
+
+export type PrintMode = 'a4' | 'thermal';
+
+export type InvoicesPageProps = {
+  visibleInvoices: InvoiceRow[];
+  openInvoice: InvoiceRow | undefined;
+  setOpenInvoiceId: (id: string | null) => void;
+  statusFilter: string;
+  setStatusFilter: (value: string) => void;
+  searchText: string;
+  setSearchText: (value: string) => void;
+  printMode: PrintMode;
+  setPrintMode: (mode: PrintMode) => void;
+  preferences: Preferences;
+  businessRecord: WorkspaceRecord | undefined;
+  businessDisplayName: string;
+  workspaceImage: string;
+  snapshot: Snapshot;
+  openDialog: (request: DialogRequest) => void;
+  pageCanWrite: boolean;
+  navigate: (page: string) => void;
+};
+
+export type PaymentsPageProps = {
+  snapshot: Snapshot;
+  navigate: (page: string) => void;
+  setOpenInvoiceId: (id: string | null) => void;
+};
