@@ -1,5 +1,5 @@
-// Opens a web address in the user's default browser, outside this program.
-// Never hands the address to a shell and never lets the browser inherit this process's descriptors.
+// Opens a web address or a mail draft in the user's default handler, outside this program.
+// Never hands the address to a shell and never lets the handler inherit this process's descriptors.
 #pragma once
 
 #include <chrono>

@@ -18,9 +18,10 @@ namespace quillon {
 
 namespace {
 
-bool is_web_address(std::string_view url) {
-  // Only web addresses: the opener would also open local files or programs for other schemes.
-  return url.starts_with("https://") || url.starts_with("http://");
+bool is_openable(std::string_view url) {
+  // Only web addresses and mail drafts: the opener would also open local files or programs for
+  // other schemes.
+  return url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:");
 }
 
 std::string errno_text(int error) { return std::string(std::strerror(error)); }
@@ -47,7 +48,7 @@ XdgOpenLauncher::XdgOpenLauncher(std::string program, std::chrono::milliseconds 
     : program_(std::move(program)), settle_(settle) {}
 
 std::expected<void, std::string> XdgOpenLauncher::open(std::string_view url) {
-  if (!is_web_address(url)) return std::unexpected("Only web addresses can be opened in the browser.");
+  if (!is_openable(url)) return std::unexpected("Only web addresses and mail links can be opened outside the program.");
 
   FileActions actions;
   if (!actions.ok()) return std::unexpected("Cannot prepare the browser launch.");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "asset_server.h"
+#include "platform/launcher/url_launcher.h"
 #include "command_thread.h"
 #include "page_messages.h"
 #include "task_runtime.h"
@@ -27,6 +28,7 @@ std::thread::id g_gtk_thread;
 bool g_display_open = false;
 bool g_stopping = false;
 int g_exit_code = 0;
+std::string g_print_to_file;  // automation build only: print requests go straight to this PDF
 
 bool on_gtk_thread() { return std::this_thread::get_id() == g_gtk_thread; }
 
@@ -331,10 +333,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(stream);
 }
 
+// Outside links (web links, WhatsApp shares, mail drafts) go to the desktop's opener. It may take
+// a moment to answer, so it runs beside the GTK thread, never on it.
 void open_externally(const char* uri) {
   if (uri == nullptr || !may_open_externally(uri)) return;
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
+  std::thread([address = std::string(uri)] { (void)XdgOpenLauncher().open(address); }).detach();
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -377,6 +380,71 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+// Printing. A page's print request (the invoice's print button) opens the user's print dialog
+// over the window, set for A4 with the document's 14 mm margins; "Print to File" offers a PDF.
+// The automation build may print straight to a PDF file through the same operation instead.
+constexpr double kPrintMarginMm = 14.0;
+
+GtkPageSetup* a4_page_setup() {
+  GtkPageSetup* setup = gtk_page_setup_new();
+  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  gtk_page_setup_set_paper_size(setup, a4);
+  gtk_paper_size_free(a4);
+  gtk_page_setup_set_top_margin(setup, kPrintMarginMm, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, kPrintMarginMm, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, kPrintMarginMm, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, kPrintMarginMm, GTK_UNIT_MM);
+  return setup;
+}
+
+// The printer and options chosen last in this run, offered again by the next dialog.
+GtkPrintSettings* g_last_print_settings = nullptr;
+
+void show_print_failure(GtkWindow* parent, const char* reason) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                             "The invoice could not be printed.");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason != nullptr ? reason : "");
+  gtk_window_set_title(GTK_WINDOW(dialog), "Corvane Quillon");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* window = static_cast<GtkShellWindow*>(data);
+  show_print_failure(window->widget_ != nullptr ? GTK_WINDOW(window->widget_) : nullptr,
+                     error != nullptr ? error->message : nullptr);
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  auto* window = static_cast<GtkShellWindow*>(data);
+  GtkPageSetup* setup = a4_page_setup();
+  webkit_print_operation_set_page_setup(operation, setup);
+  g_object_unref(setup);
+  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), window);
+
+  if (!g_print_to_file.empty()) {
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gchar* uri = g_filename_to_uri(g_print_to_file.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    webkit_print_operation_print(operation);
+    return TRUE;
+  }
+
+  if (g_last_print_settings != nullptr) webkit_print_operation_set_print_settings(operation, g_last_print_settings);
+  const WebKitPrintOperationResponse response =
+      webkit_print_operation_run_dialog(operation, window->widget_ != nullptr ? GTK_WINDOW(window->widget_) : nullptr);
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+    if (g_last_print_settings != nullptr) g_object_unref(g_last_print_settings);
+    g_last_print_settings = GTK_PRINT_SETTINGS(g_object_ref(webkit_print_operation_get_print_settings(operation)));
+  }
+  return TRUE;
 }
 
 gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
@@ -464,6 +532,7 @@ void create_window(Shell& shell, const WindowConfig& config) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), raw);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), raw);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), raw);
   if (!config.drag_drop) {
@@ -570,6 +639,8 @@ void run_shell(const AppContext& context, ShellOptions options) {
                                          const_cast<AppContext*>(&context), nullptr);
   g_signal_connect(shell->web_context, "download-started", G_CALLBACK(on_download_started), nullptr);
   if (shell->options.automation) {
+    // Lets a window test print without a person at the dialog.
+    if (const char* target = g_getenv("QUILLON_PRINT_TO_FILE"); target != nullptr) g_print_to_file = target;
     webkit_web_context_set_automation_allowed(shell->web_context, TRUE);
     g_signal_connect(shell->web_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
   }

@@ -17,7 +17,8 @@ struct ShellOptions {
   // Called once on the GTK main thread after the configured windows exist; a failure stops the
   // program with its message. Commands are served only after it has returned.
   std::function<std::expected<void, std::string>(const std::shared_ptr<App>&)> setup;
-  // The test build: WebKit's automation is allowed and the web views may be driven by WebDriver.
+  // The test build: WebKit's automation is allowed and the web views may be driven by WebDriver;
+  // when QUILLON_PRINT_TO_FILE names a file, print requests go straight to it as a PDF.
   bool automation = false;
 };
 
