@@ -1,5 +1,5 @@
 // Small invoice fixtures for the invoice pages' tests.
-import type { InvoiceRow, Line } from '../../src/types';
+import type { InvoiceRow, Line } from '../../src/lib/types';
 
 export function line(overrides: Partial<Line> = {}): Line {
   return { description: 'Item', quantity: '1', price: '1.00', tax_rate: '0', ...overrides };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { formatMoney } from '../../src/format';
-import type { AccountView, WorkspaceRecord } from '../../src/types';
+import { formatMoney } from '../../src/lib/format';
+import type { AccountView, WorkspaceRecord } from '../../src/lib/types';
 import {
   PRODUCT_SYMBOL,
   companyDetails,
@@ -11,7 +11,7 @@ import {
   statusClass,
   unitPriceText,
 } from '../../src/workspace/invoices/invoiceRules';
-import { computeTotals } from '../../src/amounts';
+import { computeTotals } from '../../src/lib/amounts';
 import { invoiceRow, line } from './fixtures';
 
 const TODAY = '2026-12-13';

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { formatMoney } from '../../src/format';
-import { defaultPreferences } from '../../src/preferences';
-import type { WorkspaceRecord } from '../../src/types';
+import { formatMoney } from '../../src/lib/format';
+import { defaultPreferences } from '../../src/lib/preferences';
+import type { WorkspaceRecord } from '../../src/lib/types';
 import {
   emailInvoice,
   emailUrl,

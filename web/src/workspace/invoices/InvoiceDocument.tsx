@@ -1,8 +1,8 @@
 // The printable invoice: the A4 paper or the thermal point-of-sale receipt. The print rules print
 // the element with the id print-invoice alone.
 
-import { formatMoney } from '../../format';
-import type { InvoiceRow } from '../../types';
+import { formatMoney } from '../../lib/format';
+import type { InvoiceRow } from '../../lib/types';
 import { InvoiceParties } from './InvoiceParties';
 import { balanceOf, lineAmountText, unitPriceText, type CompanyDetails } from './invoiceRules';
 

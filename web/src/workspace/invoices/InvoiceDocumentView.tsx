@@ -2,8 +2,8 @@
 
 import { ArrowLeft, Copy, FileText, Mail, MessageCircle, Printer, Receipt } from 'lucide-react';
 import { useAccount } from '../../account/context';
-import { todayIso } from '../../format';
-import type { InvoiceRow } from '../../types';
+import { todayIso } from '../../lib/format';
+import type { InvoiceRow } from '../../lib/types';
 import { InvoiceDocument } from './InvoiceDocument';
 import { businessText, companyDetails, documentLogo, statusActions } from './invoiceRules';
 import { emailInvoice, shareInvoiceWhatsApp, type ShareContext } from './sharing';

@@ -1,7 +1,7 @@
 // The party block of the A4 invoice: who sends it, who pays it, and its dates.
 
-import { displayStatus } from '../../format';
-import type { InvoiceRow } from '../../types';
+import { displayStatus } from '../../lib/format';
+import type { InvoiceRow } from '../../lib/types';
 import type { CompanyDetails } from './invoiceRules';
 
 export type InvoicePartiesProps = {

@@ -2,9 +2,9 @@
 
 import { ArrowUpRight, Files } from 'lucide-react';
 import { useMemo } from 'react';
-import { displayStatus, formatMoney, todayIso } from '../../format';
-import { isDesktop } from '../../ipc';
-import type { InvoiceRow } from '../../types';
+import { displayStatus, formatMoney, todayIso } from '../../lib/format';
+import { isDesktop } from '../../lib/ipc';
+import type { InvoiceRow } from '../../lib/types';
 import { balanceOf, statusClass } from './invoiceRules';
 
 export type InvoiceTableProps = {

@@ -2,8 +2,8 @@
 
 import { Wallet } from 'lucide-react';
 import { useMemo } from 'react';
-import { formatMoney } from '../../format';
-import type { InvoiceRow } from '../../types';
+import { formatMoney } from '../../lib/format';
+import type { InvoiceRow } from '../../lib/types';
 import type { PaymentsPageProps } from './shellTypes';
 
 export function PaymentsPage({ snapshot, navigate, setOpenInvoiceId }: PaymentsPageProps) {

@@ -2,9 +2,9 @@
 // status actions an open invoice offers, the company details and the document logo.
 // Pure functions: no drawing, and nothing here decides what the back end accepts.
 
-import { computeTotals, parseScaled } from '../../amounts';
-import { displayStatus, formatMoney, todayIso } from '../../format';
-import type { AccountView, InvoiceRow, Line, WorkspaceRecord } from '../../types';
+import { computeTotals, parseScaled } from '../../lib/amounts';
+import { displayStatus, formatMoney, todayIso } from '../../lib/format';
+import type { AccountView, InvoiceRow, Line, WorkspaceRecord } from '../../lib/types';
 
 export const STATUS_FILTERS = ['All', 'Draft', 'Issued', 'Partially Paid', 'Paid', 'Overdue', 'Cancelled'] as const;
 

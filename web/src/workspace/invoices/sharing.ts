@@ -1,10 +1,10 @@
 // Sharing an open invoice: the WhatsApp message and the e-mail draft filled from the templates
 // of the preferences, handed to the desktop as outside links (a new-window request).
 
-import { formatMoney } from '../../format';
-import type { Preferences } from '../../preferences';
-import { defaultPreferences } from '../../preferences';
-import type { Customer, InvoiceRow, WorkspaceRecord } from '../../types';
+import { formatMoney } from '../../lib/format';
+import type { Preferences } from '../../lib/preferences';
+import { defaultPreferences } from '../../lib/preferences';
+import type { Customer, InvoiceRow, WorkspaceRecord } from '../../lib/types';
 import { balanceOf, businessText } from './invoiceRules';
 
 export const WHATSAPP_SHARE = 'https://wa.me/?text=';

@@ -1,16 +1,8 @@
 // Stand-in for the shell's exported page properties until the shell lands.
-import type { Customer, InvoiceRow, Snapshot, WorkspaceRecord } from '../../types';
-import type { Preferences } from '../../preferences';
+import type { Customer, InvoiceInput, InvoiceRow, Snapshot, WorkspaceRecord } from '../../lib/types';
+import type { Preferences } from '../../lib/preferences';
 
-export type InvoiceInputValue = {
-  id: string;
-  customer_id: string;
-  issued_on: string;
-  due_on: string;
-  notes: string;
-  lines: InvoiceRow['lines'];
-  [key: string]: unknown;
-};
+export type InvoiceInputValue = InvoiceInput & Partial<InvoiceRow>;
 
 export type DialogRequest =
   | { type: 'customer'; value: Customer }
