@@ -288,9 +288,11 @@ bool write_local_account(const fs::path& data_folder, const std::string& email, 
 }
 
 Child start_program(const fs::path& executable, const Home& home, const VirtualDisplay& display,
-                    std::optional<int> automation_port, const fs::path& output) {
+                    std::optional<int> automation_port, const fs::path& output,
+                    const std::map<std::string, std::string>& extra) {
   auto env = home.environment(display);
   if (automation_port) env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(*automation_port);
+  for (const auto& [key, value] : extra) env[key] = value;
   return Child({executable.string()}, env, output);
 }
 

@@ -85,9 +85,11 @@ struct Home {
 // with these credentials opens the workspace. Answers false when the settings cannot be made.
 bool write_local_account(const std::filesystem::path& data_folder, const std::string& email, const std::string& password);
 
-// The program, started with WebKit's inspector server on a loopback port when `automation_port`.
+// The program, started with WebKit's inspector server on a loopback port when `automation_port`;
+// `extra` adds to or replaces variables of its environment.
 Child start_program(const std::filesystem::path& executable, const Home& home, const VirtualDisplay& display,
-                    std::optional<int> automation_port, const std::filesystem::path& output);
+                    std::optional<int> automation_port, const std::filesystem::path& output,
+                    const std::map<std::string, std::string>& extra = {});
 
 // A WebDriver session on the running automation build.
 class WebDriver {

@@ -417,12 +417,12 @@ void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
                      error != nullptr ? error->message : nullptr);
 }
 
-gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-  auto* window = static_cast<GtkShellWindow*>(data);
+void print_page(GtkShellWindow& window, WebKitPrintOperation* operation) {
+  GtkWindow* parent = window.widget_ != nullptr ? GTK_WINDOW(window.widget_) : nullptr;
   GtkPageSetup* setup = a4_page_setup();
   webkit_print_operation_set_page_setup(operation, setup);
   g_object_unref(setup);
-  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), window);
+  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), &window);
 
   if (!g_print_to_file.empty()) {
     GtkPrintSettings* settings = gtk_print_settings_new();
@@ -434,17 +434,33 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
     webkit_print_operation_set_print_settings(operation, settings);
     g_object_unref(settings);
     webkit_print_operation_print(operation);
-    return TRUE;
+    return;
   }
 
   if (g_last_print_settings != nullptr) webkit_print_operation_set_print_settings(operation, g_last_print_settings);
-  const WebKitPrintOperationResponse response =
-      webkit_print_operation_run_dialog(operation, window->widget_ != nullptr ? GTK_WINDOW(window->widget_) : nullptr);
-  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+  if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
     if (g_last_print_settings != nullptr) g_object_unref(g_last_print_settings);
     g_last_print_settings = GTK_PRINT_SETTINGS(g_object_ref(webkit_print_operation_get_print_settings(operation)));
   }
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  print_page(*static_cast<GtkShellWindow*>(data), operation);
   return TRUE;
+}
+
+// WebKit ignores a page's print request while WebDriver controls the view, so in the automation
+// build the page's print command comes here as a message and takes the same path.
+constexpr const char* kAutomationPrintScript =
+    "window.print = () => window.webkit.messageHandlers.quillonPrint.postMessage('print');";
+
+void on_print_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
+  auto* window = static_cast<GtkShellWindow*>(data);
+  const char* uri = window->view_ != nullptr ? webkit_web_view_get_uri(window->view_) : nullptr;
+  if (uri == nullptr || !is_own_page(uri)) return;
+  WebKitPrintOperation* operation = webkit_print_operation_new(window->view_);
+  print_page(*window, operation);
+  g_object_unref(operation);
 }
 
 gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
@@ -518,6 +534,14 @@ void create_window(Shell& shell, const WindowConfig& config) {
   webkit_user_script_unref(user_script);
   g_signal_connect(content, "script-message-with-reply-received::quillon", G_CALLBACK(on_script_message), raw);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "quillon", nullptr);
+  if (shell.options.automation) {
+    WebKitUserScript* print_script = webkit_user_script_new(kAutomationPrintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, print_script);
+    webkit_user_script_unref(print_script);
+    g_signal_connect(content, "script-message-received::quillonPrint", G_CALLBACK(on_print_message), raw);
+    webkit_user_content_manager_register_script_message_handler(content, "quillonPrint");
+  }
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                             "user-content-manager", content, "is-controlled-by-automation",
