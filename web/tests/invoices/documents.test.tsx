@@ -7,7 +7,7 @@ import { defaultPreferences } from '../../src/lib/preferences';
 import type { InvoiceRow, Snapshot, WorkspaceRecord } from '../../src/lib/types';
 import { InvoicesPage } from '../../src/workspace/invoices/InvoicesPage';
 import { PaymentsPage } from '../../src/workspace/invoices/PaymentsPage';
-import type { InvoicesPageProps } from '../../src/workspace/invoices/shellTypes';
+import type { InvoicesPageProps } from '../../src/workspace/shell/pageProps';
 import { installBridge } from '../bridge';
 import { invoiceRow, line } from './fixtures';
 

@@ -5,13 +5,13 @@ import {
   PRODUCT_SYMBOL,
   companyDetails,
   documentLogo,
-  filterInvoices,
   lineAmountText,
   statusActions,
   statusClass,
   unitPriceText,
 } from '../../src/workspace/invoices/invoiceRules';
 import { computeTotals } from '../../src/lib/amounts';
+import { visibleInvoices } from '../../src/workspace/shell/derived';
 import { invoiceRow, line } from './fixtures';
 
 const TODAY = '2026-12-13';
@@ -111,7 +111,7 @@ describe('search and status filter', () => {
     invoiceRow({ id: 'f', number: 'INV-01000', customer_name: 'Lotus', status: 'Draft', due_on: '2026-01-01' }),
     invoiceRow({ id: 'g', number: 'INV-00007', customer_name: 'Lotus', status: 'Issued', paid: 10_000, due_on: '2026-01-01' }),
   ];
-  const ids = (status: string, search: string) => filterInvoices(invoices, status, search, TODAY).map((i) => i.id);
+  const ids = (status: string, search: string) => visibleInvoices(invoices, status, search, TODAY).map((i) => i.id);
 
   it.each([
     ['All', '', ['a', 'b', 'c', 'd', 'e', 'f', 'g']],

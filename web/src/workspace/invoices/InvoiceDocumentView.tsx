@@ -4,14 +4,12 @@ import { ArrowLeft, Copy, FileText, Mail, MessageCircle, Printer, Receipt } from
 import { useAccount } from '../../account/context';
 import { todayIso } from '../../lib/format';
 import type { InvoiceRow } from '../../lib/types';
+import type { InvoicesPageProps } from '../shell/pageProps';
 import { InvoiceDocument } from './InvoiceDocument';
 import { businessText, companyDetails, documentLogo, statusActions } from './invoiceRules';
 import { emailInvoice, shareInvoiceWhatsApp, type ShareContext } from './sharing';
-import type { InvoicesPageProps } from './shellTypes';
 
-type Props = Omit<InvoicesPageProps, 'visibleInvoices' | 'openInvoice' | 'statusFilter' | 'setStatusFilter' | 'searchText' | 'setSearchText' | 'navigate'> & {
-  invoice: InvoiceRow;
-};
+type Props = InvoicesPageProps & { invoice: InvoiceRow };
 
 export function InvoiceDocumentView({
   invoice,

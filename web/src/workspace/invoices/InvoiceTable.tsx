@@ -1,7 +1,10 @@
-// The invoice list table: the Invoices page, the Overview and the Reports pages show it.
+// The invoice list table: the Invoices page, the Overview and the Reports pages show it. Long
+// lists draw only the rows in view.
 
 import { ArrowUpRight, Files } from 'lucide-react';
-import { useMemo } from 'react';
+import { useMemo, type ReactNode } from 'react';
+import { EmptyState } from '../../components/EmptyState';
+import { VirtualTable } from '../../components/VirtualTable';
 import { displayStatus, formatMoney, todayIso } from '../../lib/format';
 import { isDesktop } from '../../lib/ipc';
 import type { InvoiceRow } from '../../lib/types';
@@ -9,75 +12,91 @@ import { balanceOf, statusClass } from './invoiceRules';
 
 export type InvoiceTableProps = {
   invoices: readonly InvoiceRow[];
-  // Moves to the Invoices page (clearing its search and filter), then opens the invoice there.
+  // Open goes to the Invoices page (clearing its search and filter), then opens the invoice there.
   navigate: (page: string) => void;
   setOpenInvoiceId: (id: string | null) => void;
 };
 
+const COLUMNS = 7;
+
+const head: ReactNode = (
+  <>
+    <th>INVOICE</th>
+    <th>CUSTOMER</th>
+    <th>DUE DATE</th>
+    <th>TOTAL</th>
+    <th>BALANCE</th>
+    <th>STATUS</th>
+    <th>
+      <span className="visually-hidden">Actions</span>
+    </th>
+  </>
+);
+
 export function InvoiceTable({ invoices, navigate, setOpenInvoiceId }: InvoiceTableProps) {
+  // One reading of the date per list, not one per row.
   const today = useMemo(() => todayIso(), [invoices]);
+
+  if (invoices.length === 0) {
+    return (
+      <div className="table-wrap">
+        <table aria-label="Invoices">
+          <thead>
+            <tr>{head}</tr>
+          </thead>
+          <tbody>
+            <tr>
+              <td colSpan={COLUMNS}>
+                <EmptyState
+                  icon={Files}
+                  title="No invoices to show."
+                  text={isDesktop() ? 'Create an invoice or adjust your filters.' : 'Your invoices will appear here in the desktop app.'}
+                />
+              </td>
+            </tr>
+          </tbody>
+        </table>
+      </div>
+    );
+  }
+
   function open(id: string) {
     navigate('Invoices');
     setOpenInvoiceId(id);
   }
+
   return (
     <div className="table-wrap">
-      <table>
-        <thead>
-          <tr>
-            <th>INVOICE</th>
-            <th>CUSTOMER</th>
-            <th>DUE DATE</th>
-            <th>TOTAL</th>
-            <th>BALANCE</th>
-            <th>STATUS</th>
-            <th />
-          </tr>
-        </thead>
-        <tbody>
-          {invoices.length === 0 ? (
-            <tr>
-              <td colSpan={7}>
-                <div className="empty">
-                  <Files size={28} />
-                  <strong>No invoices to show.</strong>
-                  <p>
-                    {isDesktop()
-                      ? 'Create an invoice or adjust your filters.'
-                      : 'Your invoices will appear here in the desktop app.'}
-                  </p>
-                </div>
+      <VirtualTable
+        label="Invoices"
+        rows={invoices}
+        rowKey={(invoice) => invoice.id}
+        columns={COLUMNS}
+        head={head}
+        renderRow={(invoice) => {
+          const status = displayStatus(invoice, today);
+          return (
+            <>
+              <td>
+                <strong>{invoice.number}</strong>
+                <small>{invoice.issued_on}</small>
               </td>
-            </tr>
-          ) : (
-            invoices.map((invoice) => <InvoiceTableRow key={invoice.id} invoice={invoice} today={today} open={open} />)
-          )}
-        </tbody>
-      </table>
+              <td>{invoice.customer_name}</td>
+              <td>{invoice.due_on}</td>
+              <td>{formatMoney(invoice.total)}</td>
+              <td>{status === 'Cancelled' ? '—' : formatMoney(balanceOf(invoice))}</td>
+              <td>
+                <span className={`badge ${statusClass(status)}`}>{status}</span>
+              </td>
+              <td>
+                <button type="button" className="text-button" onClick={() => open(invoice.id)}>
+                  Open <ArrowUpRight size={14} />
+                </button>
+              </td>
+            </>
+          );
+        }}
+      />
     </div>
-  );
-}
-
-function InvoiceTableRow({ invoice, today, open }: { invoice: InvoiceRow; today: string; open: (id: string) => void }) {
-  const status = displayStatus(invoice, today);
-  return (
-    <tr>
-      <td>
-        <strong>{invoice.number}</strong>
-        <small>{invoice.issued_on}</small>
-      </td>
-      <td>{invoice.customer_name}</td>
-      <td>{invoice.due_on}</td>
-      <td>{formatMoney(invoice.total)}</td>
-      <td>{status === 'Cancelled' ? '—' : formatMoney(balanceOf(invoice))}</td>
-      <td>
-        <span className={`badge ${statusClass(status)}`}>{status}</span>
-      </td>
-      <td>
-        <button type="button" className="text-button" onClick={() => open(invoice.id)}>
-          Open <ArrowUpRight size={14} />
-        </button>
-      </td>
-    </tr>
   );
 }

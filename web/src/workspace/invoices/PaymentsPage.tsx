@@ -1,10 +1,13 @@
-// The payment history, newest first, with a way into each payment's invoice.
+// The payment history, newest first, with a way into each payment's invoice. Payments are
+// recorded from an open invoice, not here.
 
 import { Wallet } from 'lucide-react';
 import { useMemo } from 'react';
+import { EmptyState } from '../../components/EmptyState';
+import { VirtualTable } from '../../components/VirtualTable';
 import { formatMoney } from '../../lib/format';
 import type { InvoiceRow } from '../../lib/types';
-import type { PaymentsPageProps } from './shellTypes';
+import type { PaymentsPageProps } from '../shell/pageProps';
 
 export function PaymentsPage({ snapshot, navigate, setOpenInvoiceId }: PaymentsPageProps) {
   const invoicesById = useMemo(
@@ -24,39 +27,37 @@ export function PaymentsPage({ snapshot, navigate, setOpenInvoiceId }: PaymentsP
         </div>
       </div>
       <div className="table-wrap">
-        <table>
-          <thead>
-            <tr>
+        <VirtualTable
+          label="Payment history"
+          rows={snapshot.payments}
+          rowKey={(payment) => payment.id}
+          columns={5}
+          head={
+            <>
               <th>DATE</th>
               <th>INVOICE</th>
               <th>METHOD</th>
               <th>REFERENCE</th>
               <th>AMOUNT</th>
-            </tr>
-          </thead>
-          <tbody>
-            {snapshot.payments.map((payment) => (
-              <tr key={payment.id}>
-                <td>{payment.paid_on}</td>
-                <td>
-                  <button type="button" className="text-button" onClick={() => open(payment.invoice_id)}>
-                    {invoicesById.get(payment.invoice_id)?.number ?? ''}
-                  </button>
-                </td>
-                <td>{payment.method}</td>
-                <td>{payment.reference || '—'}</td>
-                <td>{formatMoney(payment.amount)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+            </>
+          }
+          renderRow={(payment) => (
+            <>
+              <td>{payment.paid_on}</td>
+              <td>
+                <button type="button" className="text-button" onClick={() => open(payment.invoice_id)}>
+                  {invoicesById.get(payment.invoice_id)?.number ?? ''}
+                </button>
+              </td>
+              <td>{payment.method}</td>
+              <td>{payment.reference || '—'}</td>
+              <td>{formatMoney(payment.amount)}</td>
+            </>
+          )}
+        />
       </div>
       {snapshot.payments.length === 0 && (
-        <div className="empty">
-          <Wallet size={28} />
-          <strong>No payments recorded yet.</strong>
-          <p>Issue an invoice, then choose Record payment.</p>
-        </div>
+        <EmptyState icon={Wallet} title="No payments recorded yet." text="Issue an invoice, then choose Record payment." />
       )}
     </section>
   );

@@ -1,33 +1,14 @@
-// What the invoice pages derive from the ledger: the filtered list, balances, line amounts, the
-// status actions an open invoice offers, the company details and the document logo.
+// What the invoice pages derive from the ledger: balances, line amounts, the status actions an
+// open invoice offers, the company details and the document logo.
 // Pure functions: no drawing, and nothing here decides what the back end accepts.
 
 import { computeTotals, parseScaled } from '../../lib/amounts';
-import { displayStatus, formatMoney, todayIso } from '../../lib/format';
+import { formatMoney } from '../../lib/format';
 import type { AccountView, InvoiceRow, Line, WorkspaceRecord } from '../../lib/types';
 
 export const STATUS_FILTERS = ['All', 'Draft', 'Issued', 'Partially Paid', 'Paid', 'Overdue', 'Cancelled'] as const;
 
 export const PRODUCT_SYMBOL = '/branding/corvane-quillon-symbol.png';
-
-// Plain substring tests on lower-cased texts: no trimming, no word splitting.
-export function filterInvoices(
-  invoices: readonly InvoiceRow[],
-  statusFilter: string,
-  searchText: string,
-  today: string = todayIso(),
-): InvoiceRow[] {
-  const needle = searchText.toLowerCase();
-  const anyStatus = statusFilter === 'All';
-  if (anyStatus && needle === '') return invoices.slice();
-  return invoices.filter(
-    (invoice) =>
-      (anyStatus || displayStatus(invoice, today) === statusFilter) &&
-      (needle === '' ||
-        invoice.number.toLowerCase().includes(needle) ||
-        invoice.customer_name.toLowerCase().includes(needle)),
-  );
-}
 
 export function balanceOf(invoice: Pick<InvoiceRow, 'total' | 'paid'>): number {
   return invoice.total - invoice.paid;

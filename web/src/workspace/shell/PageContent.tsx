@@ -3,6 +3,8 @@
 
 import { CustomersPage } from '../customers/CustomersPage';
 import { ExpensesPage } from '../expenses/ExpensesPage';
+import { InvoicesPage } from '../invoices/InvoicesPage';
+import { PaymentsPage } from '../invoices/PaymentsPage';
 import { OverviewPage, ReportsPage } from '../overview/ReportBody';
 import { exportReportCsv } from '../overview/reportCsv';
 import { SetupChecklist } from '../overview/SetupChecklist';
@@ -113,12 +115,13 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       snapshot: state.snapshot,
       openDialog: operations.openDialog,
       pageCanWrite: derived.pageCanWrite,
+      navigate: operations.navigate,
     };
-    return <PagePlaceholder page={page} props={props} />;
+    return <InvoicesPage {...props} />;
   }
   if (page === 'Payments') {
     const props: PaymentsPageProps = { snapshot: state.snapshot, navigate: operations.navigate, setOpenInvoiceId: setters.setOpenInvoiceId };
-    return <PagePlaceholder page={page} props={props} />;
+    return <PaymentsPage {...props} />;
   }
   if (page === 'Expenses') {
     const props: ExpensesPageProps = {

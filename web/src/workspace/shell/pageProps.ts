@@ -89,6 +89,8 @@ export type InvoicesPageProps = {
   snapshot: Snapshot;
   openDialog: (request: DialogRequest) => void;
   pageCanWrite: boolean;
+  // The list's Open buttons go through the Invoices page afresh, as from any other page.
+  navigate: (page: string) => void;
 };
 
 export type PaymentsPageProps = {
