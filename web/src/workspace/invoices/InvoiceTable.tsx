@@ -3,7 +3,6 @@
 
 import { ArrowUpRight, Files } from 'lucide-react';
 import { useMemo, type ReactNode } from 'react';
-import { EmptyState } from '../../components/EmptyState';
 import { VirtualTable } from '../../components/VirtualTable';
 import { displayStatus, formatMoney, todayIso } from '../../lib/format';
 import { isDesktop } from '../../lib/ipc';
@@ -47,11 +46,12 @@ export function InvoiceTable({ invoices, navigate, setOpenInvoiceId }: InvoiceTa
           <tbody>
             <tr>
               <td colSpan={COLUMNS}>
-                <EmptyState
-                  icon={Files}
-                  title="No invoices to show."
-                  text={isDesktop() ? 'Create an invoice or adjust your filters.' : 'Your invoices will appear here in the desktop app.'}
-                />
+                {/* Bold text rather than a heading: the table may stand under any level of heading. */}
+                <div className="empty">
+                  <Files size={28} aria-hidden="true" />
+                  <strong>No invoices to show.</strong>
+                  <p>{isDesktop() ? 'Create an invoice or adjust your filters.' : 'Your invoices will appear here in the desktop app.'}</p>
+                </div>
               </td>
             </tr>
           </tbody>
