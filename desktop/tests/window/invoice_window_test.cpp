@@ -1,9 +1,10 @@
-// Printing and sharing an invoice in the real window: the print request goes through the window's
-// print path to a PDF, and the sharing links reach the desktop's opener (a stand-in xdg-open).
+// An issued invoice in the real window: printed through the window's print path to a PDF that
+// holds the invoice alone (A4, and the receipt as a 78 mm column), and shared by WhatsApp and
+// e-mail, whose links reach the desktop's opener (a stand-in xdg-open that writes them down).
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/stat.h>
+#include <thread>
 
 #include "window_harness.h"
 
@@ -12,6 +13,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kEmail = "owner@example.lk";
+constexpr const char* kPassword = "window-password-1";
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// encodeURIComponent, written out independently of the page.
+std::string encode_component(std::string_view text) {
+  static constexpr std::string_view kKept = "-_.!~*'()";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) != 0 || kKept.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The horizontal extent of the words on the first page, in points: pdftotext's bounding boxes.
+std::pair<double, double> text_extent(const fs::path& pdf) {
+  const std::string html = run_capture({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+  double left = 1e9, right = -1e9;
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const auto number = [&](const char* key) {
+      const size_t start = html.find(key, at) + std::strlen(key);
+      return std::stod(html.substr(start, html.find('"', start) - start));
+    };
+    left = std::min(left, number("xMin=\""));
+    right = std::max(right, number("xMax=\""));
+  }
+  return {left, right};
+}
+
 class InvoiceWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -19,6 +61,7 @@ class InvoiceWindow : public ::testing::Test {
     fs::create_directories(work_ / "bin");
     display_ = std::make_unique<VirtualDisplay>(work_);
     ASSERT_TRUE(display_->ready()) << "no virtual display";
+    ASSERT_TRUE(write_local_account(home_.data_folder(), kEmail, kPassword));
     // The stand-in opener writes down each address it is given, one per line.
     opened_ = work_ / "opened.txt";
     const fs::path opener = work_ / "bin" / "xdg-open";
@@ -28,57 +71,164 @@ class InvoiceWindow : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(work_); }
 
-  void start(Home& home) {
-    // No print server on the test machine: GTK's printer list holds the file printer alone.
-    fs::create_directories(home.root / "config" / "gtk-3.0");
-    std::ofstream(home.root / "config" / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-print-backends=file\n";
-    const int port = free_loopback_port();
+  // The program, signed in. `print_to_file`: the automation build's own print target, else the
+  // print dialog is shown as to a user.
+  void start(bool print_to_file = true) {
     const char* path = std::getenv("PATH");
-    program_ = start_program(automation_path(), home, *display_, port, work_ / "program.log",
-                             {{"QUILLON_PRINT_TO_FILE", pdf_.string()},
+    const int port = free_loopback_port();
+    program_ = start_program(automation_path(), home_, *display_, port, work_ / "program.log",
+                             {{"QUILLON_PRINT_TO_FILE", print_to_file ? pdf_.string() : ""},
                               {"PATH", (work_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
     driver_ = std::make_unique<WebDriver>(port, work_);
     ASSERT_TRUE(driver_->connected()) << driver_->last_error();
-    ASSERT_TRUE(wait_until([&] { return !display_->visible_windows("^Corvane Quillon$").empty(); }, 30s));
     ASSERT_TRUE(driver_->switch_to_page("index.html"));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+    const nlohmann::json signed_in = driver_->invoke(
+        "account_action",
+        {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", false}}}});
+    ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
   }
 
-  std::string opened() {
-    std::ifstream in(opened_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string mutate(const nlohmann::json& mutation) {
+    const nlohmann::json answer = driver_->invoke("mutate", {{"mutation", mutation}});
+    EXPECT_TRUE(answer.contains("ok")) << answer.dump();
+    return answer.value("ok", std::string());
+  }
+
+  // An issued invoice of 100.00 with 40.00 paid, open in the main window once it is shown.
+  void open_issued_invoice() {
+    const std::string customer = mutate({{"kind", "SaveCustomer"},
+                                         {"customer", {{"id", ""}, {"name", "Ann & Sons Café"},
+                                                       {"email", "accounts+ann@sons.lk"}, {"address", "7 Lake Road\nKandy"}}}});
+    const std::string invoice = mutate(
+        {{"kind", "SaveInvoice"},
+         {"invoice",
+          {{"id", ""}, {"customer_id", customer}, {"issued_on", "2026-01-05"}, {"due_on", "2099-01-20"}, {"notes", "Net 14"},
+           {"lines", {{{"description", "Garden design"}, {"quantity", "1"}, {"price", "100.00"}, {"tax_rate", "0"}}}}}}});
+    mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
+    mutate({{"kind", "AddPayment"}, {"request_id", "0f7d7c84-3b8e-4f0e-9a5b-8f2b1d6c4e21"}, {"invoice_id", invoice},
+            {"amount", "40.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
+    driver_->execute("location.reload(); return true;");
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app')") == true; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Corvane Quillon$").size() == 1; }, 20s));
+    ASSERT_TRUE(driver_->click("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
+    ASSERT_TRUE(driver_->click("//button[normalize-space()='Open']", "xpath")) << driver_->last_error();
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 10s));
+  }
+
+  std::string text_of(const std::string& selector) {
+    return driver_->execute("return document.querySelector(arguments[0]).textContent", {selector}).get<std::string>();
+  }
+  // As a PDF's text holds it: the money format's no-break spaces become plain ones.
+  std::string printed_text_of(const std::string& selector) {
+    std::string text = text_of(selector);
+    for (size_t at; (at = text.find("\u00a0")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+  }
+
+  // Prints with the page's own button and answers the PDF's text once the file is complete.
+  std::string print(const std::string& button, const std::string& picture) {
+    fs::remove(pdf_);
+    EXPECT_TRUE(driver_->click("//button[normalize-space()='" + button + "']", "xpath")) << driver_->last_error();
+    EXPECT_TRUE(wait_until([&] { return run_capture({"pdfinfo", pdf_.string()}).find("Pages:") != std::string::npos; }, 30s))
+        << "no PDF printed";
+    // A picture of the printed page, to look at beside the screenshots.
+    fs::create_directories(screenshot_folder());
+    run_capture({"pdftoppm", "-png", "-r", "60", "-singlefile", pdf_.string(), (screenshot_folder() / picture).string()});
+    return run_capture({"pdftotext", "-layout", pdf_.string(), "-"});
   }
 
   fs::path work_, opened_, pdf_;
+  Home home_{"invoice"};
   std::unique_ptr<VirtualDisplay> display_;
   Child program_;
   std::unique_ptr<WebDriver> driver_;
 };
 
-TEST_F(InvoiceWindow, Experiment) {
-  Home home("invoice");
-  start(home);
-  driver_->execute(R"js(
-    document.body.innerHTML = '<aside class="sidebar">SIDEBAR TEXT</aside><button id="p">Print Invoice</button>' +
-      '<button id="w">WhatsApp</button><button id="m">Email</button>' +
-      '<article id="print-invoice" class="invoice-paper"><h2>INVOICE</h2><strong>INV-00001</strong><p>Ceylon Traders</p></article>';
-    document.getElementById('p').addEventListener('click', () => window.print());
-    document.getElementById('w').addEventListener('click', () => window.open('https://wa.me/?text=Hi%20there', '_blank', 'noopener'));
-    document.getElementById('m').addEventListener('click', () => window.open('mailto:a@b.lk?subject=S%20x&body=B', '_blank', 'noopener'));
-  )js");
-  ASSERT_TRUE(driver_->click("#w")) << driver_->last_error();
-  ASSERT_TRUE(driver_->click("#m")) << driver_->last_error();
-  std::cerr << "readyState " << driver_->execute("return document.readyState").dump() << "\n";
-  const auto t0 = std::chrono::steady_clock::now();
-  std::cerr << "direct print " << driver_->execute("window.print(); return 'after';").dump() << " " << driver_->last_error() << " after "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count() << " ms\n";
-  ASSERT_TRUE(driver_->click("#p")) << driver_->last_error();
-  EXPECT_TRUE(wait_until([&] { const std::string text = opened(); return std::count(text.begin(), text.end(), '\n') >= 2; }, 10s));
-  EXPECT_EQ(opened(), "");
-  EXPECT_TRUE(wait_until([&] { return !run_capture({"pdfinfo", pdf_.string()}).empty(); }, 15s));
-  std::cerr << run_capture({"pdfinfo", pdf_.string()}) << run_capture({"pdftotext", "-layout", pdf_.string(), "-"});
-  std::error_code ignored;
-  fs::copy_file(pdf_, "/tmp/invoice-experiment.pdf", fs::copy_options::overwrite_existing, ignored);
-  fs::copy_file(work_ / "program.log", "/tmp/invoice-experiment.log", fs::copy_options::overwrite_existing, ignored);
+TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4AndTheReceiptAsA78mmColumn) {
+  start();
+  open_issued_invoice();
+  const std::string number = text_of(".invoice-top strong");
+  const std::string total = printed_text_of(".invoice-totals .total strong");
+  const std::string balance = printed_text_of(".invoice-totals p:last-child strong");
+  display_->screenshot("invoices-window-document.png");
+
+  const std::string a4 = print("Print Invoice", "invoices-window-print-a4");
+  EXPECT_NE(run_capture({"pdfinfo", pdf_.string()}).find("595 x 842 pts (A4)"), std::string::npos);
+  EXPECT_NE(run_capture({"pdfinfo", pdf_.string()}).find("Pages:           1"), std::string::npos);
+  for (const std::string& expected : {number, std::string("Ann & Sons Café"), std::string("Garden design"), total,
+                                      balance, std::string("Net 14")}) {
+    EXPECT_NE(a4.find(expected), std::string::npos) << expected << " missing from:\n" << a4;
+  }
+  for (const char* frame : {"Main navigation", "Overview", "Customer statements", "Notifications", "Back to invoices",
+                            "Print Invoice", "WhatsApp", "Record payment", "Workspace settings", "New invoice"}) {
+    EXPECT_EQ(a4.find(frame), std::string::npos) << frame << " printed:\n" << a4;
+  }
+  // The 14 mm margins: the document's left edge, nothing printed into the margin.
+  const auto [a4_left, a4_right] = text_extent(pdf_);
+  EXPECT_GE(a4_left, 14 * kPointsPerMm - 1);
+  EXPECT_LE(a4_right, 595 - 14 * kPointsPerMm + 1);
+
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
+  const std::string receipt = print("Print Receipt", "invoices-window-print-thermal");
+  EXPECT_NE(run_capture({"pdfinfo", pdf_.string()}).find("595 x 842 pts (A4)"), std::string::npos);
+  for (const char* expected : {"SALES RECEIPT", "TOTAL DUE:", "Balance:", "THANK YOU FOR YOUR BUSINESS"}) {
+    EXPECT_NE(receipt.find(expected), std::string::npos) << expected << " missing from:\n" << receipt;
+  }
+  EXPECT_NE(receipt.find(number), std::string::npos);
+  EXPECT_EQ(receipt.find("Standard A4 invoice"), std::string::npos);
+  // The receipt prints as a 78 mm column in the middle of the page.
+  const auto [left, right] = text_extent(pdf_);
+  EXPECT_LE(right - left, 78 * kPointsPerMm + 1) << left << " to " << right;
+  EXPECT_GE(right - left, 60 * kPointsPerMm) << left << " to " << right;
+  EXPECT_NEAR((left + right) / 2, 595.0 / 2, 6.0);
+}
+
+TEST_F(InvoiceWindow, SharingHandsTheExactAddressesToTheDesktopOpener) {
+  start();
+  open_issued_invoice();
+  const std::string number = text_of(".invoice-top strong");
+  const std::string total = text_of(".invoice-totals .total strong");
+  const std::string balance = text_of(".invoice-totals p:last-child strong");
+  const std::string business = text_of(".sidebar .workspace strong");
+
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='WhatsApp']", "xpath")) << driver_->last_error();
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='Email']", "xpath")) << driver_->last_error();
+  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, 15s)) << read_file(opened_);
+
+  const std::string message = "Hello Ann & Sons Café,\nYour balance due with " + business + " for invoice " + number + " is " +
+                              balance + ".\nPayment details:\n\nThank you!";
+  const std::string subject = "Invoice " + number + " from " + business;
+  const std::string body = "Dear Ann & Sons Café,\n\nPlease find details for invoice " + number + ".\nTotal: " + total +
+                           "\nBalance Due: " + balance + "\nDue Date: 2099-01-20\n\nBank Payment Details:\n\n\nThank you,\n" +
+                           business;
+  EXPECT_EQ(read_file(opened_), "https://wa.me/?text=" + encode_component(message) + "\n" +
+                                    "mailto:accounts+ann@sons.lk?subject=" + encode_component(subject) +
+                                    "&body=" + encode_component(body) + "\n");
+  // The window stays on the invoice: nothing opened inside it.
+  EXPECT_EQ(driver_->execute("return location.pathname"), "/index.html");
+  EXPECT_EQ(display_->visible_windows("^Corvane Quillon$").size(), 1u);
+}
+
+TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
+  start(false);
+  open_issued_invoice();
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='Print Invoice']", "xpath")) << driver_->last_error();
+  std::vector<std::string> dialogs;
+  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, 20s))
+      << "no print dialog";
+  // Its printers are listed in the background; the file printer is always among them.
+  std::this_thread::sleep_for(2s);
+  display_->screenshot("invoices-window-print-dialog.png");
+  const auto geometry = display_->geometry(dialogs.front());
+  ASSERT_TRUE(geometry);
+  EXPECT_GT(geometry->width, 300);
+  display_->xdotool({"windowactivate", "--sync", dialogs.front()});
+  display_->xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, 10s));
+  EXPECT_FALSE(fs::exists(pdf_));
+  // The window goes on serving the page.
+  EXPECT_EQ(driver_->execute("return document.querySelector('#print-invoice h2').textContent"), "INVOICE");
 }
 
 }  // namespace

@@ -399,6 +399,12 @@ GtkPageSetup* a4_page_setup() {
   return setup;
 }
 
+// WebKit lays a printed page out 1.25 times wider than the paper in points and shrinks it to fit,
+// so a CSS pixel prints at 0.8 pt instead of 0.75 pt and every length 6.7 % too large. Zooming the
+// printed document by the inverse keeps millimetres and points true on paper (a 78 mm receipt,
+// 11 pt text) while it still fills the page's width.
+constexpr const char* kPrintStyle = "@media print { html { zoom: 0.9375; } }";
+
 // The printer and options chosen last in this run, offered again by the next dialog.
 GtkPrintSettings* g_last_print_settings = nullptr;
 
@@ -534,6 +540,10 @@ void create_window(Shell& shell, const WindowConfig& config) {
   webkit_user_script_unref(user_script);
   g_signal_connect(content, "script-message-with-reply-received::quillon", G_CALLBACK(on_script_message), raw);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "quillon", nullptr);
+  WebKitUserStyleSheet* print_style = webkit_user_style_sheet_new(
+      kPrintStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, print_style);
+  webkit_user_style_sheet_unref(print_style);
   if (shell.options.automation) {
     WebKitUserScript* print_script = webkit_user_script_new(kAutomationPrintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
