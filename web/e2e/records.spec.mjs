@@ -181,12 +181,16 @@ test('quotations become one draft invoice and credit notes lock once tied to an 
   assert.equal(snapshot.invoices.length, 1);
   assert.equal(snapshot.invoices[0].status, 'Draft');
   assert.equal(snapshot.invoices[0].total, 3000000);
+  // The Invoices page shows the new draft's document.
+  await expect(page.locator('#print-invoice')).toContainText(snapshot.invoices[0].number);
+  await expect(page.locator('#print-invoice')).toContainText('Bridal dressing');
 
   await openPage(page, 'Quotations');
   await expect(quote).toContainText('Converted to invoice');
   await expect(quote.getByRole('button', { name: 'Edit' })).toBeDisabled();
   await quote.getByRole('button', { name: 'Open invoice' }).click();
   await expect(page.locator('.page-title h1')).toHaveText('Invoices');
+  await expect(page.locator('#print-invoice')).toContainText(snapshot.invoices[0].number);
   snapshot = await workspace.snapshot();
   assert.equal(snapshot.invoices.length, 1, 'opening the invoice again makes no second one');
 

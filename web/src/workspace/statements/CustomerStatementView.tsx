@@ -40,7 +40,7 @@ export function CustomerStatementView({ data, records }: { data: Snapshot; recor
   }
 
   function shareStatementWhatsApp(text: string) {
-    window.open(whatsappShareUrl(text), '_blank');
+    window.open(whatsappShareUrl(text), '_blank', 'noopener');
   }
 
   return (

@@ -3,6 +3,7 @@
 
 import { formatMoney } from '../../lib/format';
 import type { InvoiceRow, Snapshot, WorkspaceRecord } from '../../lib/types';
+import { WHATSAPP_SHARE } from '../invoices/sharing';
 
 export function statementInvoices(data: Snapshot, customerId: string): InvoiceRow[] {
   if (!customerId) return [];
@@ -56,8 +57,7 @@ export function reminderTexts(customerName: string, business: WorkspaceRecord | 
   };
 }
 
-const WHATSAPP_SHARE = 'https://wa.me/?text=';
-
+// The same share address as the invoices' WhatsApp sharing.
 export function whatsappShareUrl(text: string): string {
   return WHATSAPP_SHARE + encodeURIComponent(text);
 }
