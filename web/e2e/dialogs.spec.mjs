@@ -27,6 +27,12 @@ function helpers(page) {
   };
 }
 
+// Opens an issued invoice on the Invoices page and starts recording a payment against it.
+async function openPayment(page, number) {
+  await page.getByRole('row').filter({ hasText: number }).getByRole('button', { name: 'Open' }).click();
+  await page.getByRole('button', { name: 'Record payment' }).click();
+}
+
 async function addCustomer(page, { name, email = '', address = '' }) {
   const h = helpers(page);
   await h.pageButton('New customer').click();
@@ -115,6 +121,40 @@ test('an expense is recorded and voided with a reason', async ({ page, workspace
 
   const [expense] = (await workspace.snapshot()).expenses;
   expect(expense).toMatchObject({ description: 'Printer paper', category: 'Supplies', amount: 25075, method: 'Bank transfer', reversed: true, reason: 'Entered twice' });
+});
+
+test('a payment starts at the balance, is refused above it, and is saved once with its request id', async ({ page, workspace }) => {
+  const { invoke } = workspace;
+  const customer = await invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ann Perera', email: '', address: '' } } });
+  const id = await invoke('mutate', {
+    mutation: {
+      kind: 'SaveInvoice',
+      invoice: { id: '', customer_id: customer, issued_on: '2026-01-05', due_on: '2026-01-19', notes: '', lines: [{ description: 'Work', quantity: '1', price: '123.45', tax_rate: '0' }] },
+    },
+  });
+  await invoke('mutate', { mutation: { kind: 'IssueInvoice', id } });
+  await page.reload();
+  const h = helpers(page);
+  await h.goTo('Invoices');
+  await openPayment(page, 'INV-00001');
+  await expect(h.dialog.getByRole('heading', { name: 'Record payment' })).toBeVisible();
+  await expect(h.dialog.locator('.notice')).toContainText(`Balance due: ${money(12345)}`);
+  const amount = h.field('Amount in LKR');
+  await expect(amount).toHaveValue('123.45');
+  await expect(h.select('Payment method').locator('option')).toHaveText(['Cash', 'Bank transfer', 'Card', 'Other']);
+  // Above the balance the browser's own check keeps the form from being sent.
+  await amount.fill('123.46');
+  await h.dialog.getByRole('button', { name: 'Save', exact: true }).click();
+  await expect(h.dialog).toBeVisible();
+  expect(await amount.evaluate((field) => field.validity.rangeOverflow)).toBe(true);
+  await amount.fill('100');
+  await h.select('Payment method').selectOption('Bank transfer');
+  await h.field('Transaction reference (optional)').fill('Slip 4471');
+  await h.save();
+  const { payments } = await workspace.snapshot();
+  expect(payments).toHaveLength(1);
+  expect(payments[0]).toMatchObject({ invoice_id: id, amount: 10000, method: 'Bank transfer', reference: 'Slip 4471' });
+  expect(payments[0].request_id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
 });
 
 test('the store refuses a customer name of spaces and the dialog shows its message', async ({ page, workspace }) => {
@@ -248,6 +288,7 @@ test('both pages and every dialog kind pass axe in both themes; screenshots', as
     } },
     { name: 'dialogs-expense', page: 'Expenses', open: () => h.pageButton('Record expense').click() },
     { name: 'dialogs-confirm', page: 'Expenses', open: () => page.getByRole('button', { name: 'Void entry' }).click() },
+    { name: 'dialogs-payment', page: 'Invoices', open: () => openPayment(page, 'INV-00001') },
   ];
   for (const theme of ['light', 'dark']) {
     for (const view of views) {
