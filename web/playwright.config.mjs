@@ -1,9 +1,16 @@
 // The browser tests: @playwright/test driving Debian's Chromium (never a downloaded browser), in
 // parallel workers, one isolated context of 1440 × 960 per test. Shared fixtures: e2e/fixtures.mjs.
-// E2E_WORKERS sets the number of workers (default: half the cores).
+// E2E_WORKERS sets the number of workers (a count or a share of the cores; default: half the cores).
+// Under CI a test that fails is run once more, and a pass on the second run is reported as flaky.
 
 import { defineConfig } from '@playwright/test';
 import { CHROMIUM_ARGS, CHROMIUM_PATH } from './e2e/browser.mjs';
+
+// A plain number must reach Playwright as a number: it refuses the text "3".
+function workerSetting(value) {
+  if (!value) return '50%';
+  return /^\d+$/.test(value) ? Number(value) : value;
+}
 
 export default defineConfig({
   testDir: './e2e',
@@ -12,7 +19,8 @@ export default defineConfig({
   timeout: 60_000,
   fullyParallel: true,
   forbidOnly: true,
-  workers: process.env.E2E_WORKERS || '50%',
+  workers: workerSetting(process.env.E2E_WORKERS),
+  retries: process.env.CI ? 1 : 0,
   reporter: [['list'], ['json', { outputFile: '../build/web-e2e.json' }]],
   use: {
     browserName: 'chromium',
