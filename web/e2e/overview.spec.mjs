@@ -118,10 +118,11 @@ test('the Overview shows the sums of the snapshot and the attention panel opens 
   await expect(attention).toContainText(`${old.number} · due ${old.due_on}`);
   await attention.click();
   await expect(page.locator('.breadcrumbs .current')).toHaveText('Invoices');
+  await expect(page.locator('#print-invoice')).toContainText(old.number);
   expect(await look('.sidebar', 'borderRadius')).toEqual(['26px']);
 });
 
-test('a customer, an invoice and an expense entered through the pages show in the Overview as the snapshot sums', async ({ page, workspace }) => {
+test('a customer, an invoice, its payment and an expense entered through the pages show in the Overview as the snapshot sums', async ({ page, workspace }) => {
   const dialog = page.locator('dialog[open]');
   const saved = async (button) => {
     await dialog.getByRole('button', { name: button, exact: true }).click();
@@ -140,12 +141,15 @@ test('a customer, an invoice and an expense entered through the pages show in th
   await line.getByLabel('Unit price (LKR)').fill('4500.50');
   await line.getByLabel('Tax %').fill('10');
   await saved('Save draft');
-  // Issuing and paying happen on the invoice's own document.
-  const [draft] = (await workspace.snapshot()).invoices;
-  await workspace.invoke('mutate', { mutation: { kind: 'IssueInvoice', id: draft.id } });
-  await workspace.invoke('mutate', {
-    mutation: { kind: 'AddPayment', request_id: crypto.randomUUID(), invoice_id: draft.id, amount: '3000.00', paid_on: TODAY, method: 'Card', reference: '' },
-  });
+  // The draft opens from the Overview's recent invoices; it is issued and paid on its document.
+  await page.locator('.content tbody tr').first().getByRole('button', { name: 'Open' }).click();
+  const actions = page.locator('.document-actions');
+  await actions.getByRole('button', { name: 'Issue invoice', exact: true }).click();
+  await saved('Confirm');
+  await actions.getByRole('button', { name: 'Record payment', exact: true }).click();
+  await dialog.getByLabel(/^Amount in LKR/).fill('3000.00');
+  await dialog.getByRole('combobox', { name: 'Payment method', exact: true }).selectOption('Card');
+  await saved('Save');
 
   await openPage(page, 'Expenses');
   await page.locator('.page-title').getByRole('button', { name: 'Record expense' }).click();
