@@ -74,6 +74,7 @@ class WorkspaceChromeWindow : public ::testing::Test {
 TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximisesAndRestores) {
   Home home("chrome-drag");
   open_workspace(home);
+  if (HasFatalFailure()) return;
   const auto before = frame();
   ASSERT_TRUE(before);
   ASSERT_EQ(before->width, 1440);
@@ -118,6 +119,7 @@ TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximises
 TEST_F(WorkspaceChromeWindow, AltShiftShortcutsFollowThePhysicalKey) {
   Home home("chrome-keys");
   open_workspace(home);
+  if (HasFatalFailure()) return;
   // Give the page the keyboard focus with a click on its title, as a person would.
   move_to(centre_of(".page-title h1"));
   display_->xdotool({"click", "1"});
