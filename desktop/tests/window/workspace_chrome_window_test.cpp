@@ -38,8 +38,13 @@ class WorkspaceChromeWindow : public ::testing::Test {
     ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
     driver_->execute("location.reload(); return true;");
     ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app .workspace-drag')") == true; }, 15s));
-    ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
-    window_ = display_->visible_windows(kMainTitle).front();
+    // Read once: around the hand-over from the splash the list of windows on screen can change.
+    std::vector<std::string> shown;
+    ASSERT_TRUE(wait_until([&] {
+      shown = display_->visible_windows(kMainTitle);
+      return !shown.empty();
+    }, 20s));
+    window_ = shown.front();
     std::this_thread::sleep_for(500ms);
   }
 
