@@ -1,5 +1,4 @@
-// The page switch: the content of the page shown, with what it receives from the shell. A page
-// family not yet present shows a plain placeholder panel in its place.
+// The page switch: the content of the page shown, with what it receives from the shell.
 
 import { CustomersPage } from '../customers/CustomersPage';
 import { ExpensesPage } from '../expenses/ExpensesPage';
@@ -33,18 +32,6 @@ export const RECORD_PAGES: readonly string[] = [
   'Recurring invoices',
   'Credit notes',
 ];
-
-// `props` is what the page will receive once it is present.
-function PagePlaceholder({ page }: { page: string; props?: object }) {
-  return (
-    <section className="panel">
-      <div className="empty">
-        <h2>{page} opens here.</h2>
-        <p>This page of the workspace is not available in this version yet.</p>
-      </div>
-    </section>
-  );
-}
 
 export function PageContent({ workspace }: { workspace: Workspace }) {
   const { state, setters, derived, operations } = workspace;
@@ -174,5 +161,6 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       </SettingsPage>
     );
   }
-  return <PagePlaceholder page={page} />;
+  // Every page name the workspace moves to is one of the above.
+  return null;
 }
