@@ -2,6 +2,8 @@ import { fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { formatMoney } from '../../src/lib/format';
 import { OverviewPage, ReportsPage } from '../../src/workspace/overview/ReportBody';
+import { OverdueNotifications } from '../../src/workspace/shell/OverdueNotifications';
+import { ledgerFigures } from '../../src/workspace/shell/derived';
 import { invoice, snapshotOf } from './fixtures';
 import { pageProps } from './props';
 
@@ -93,6 +95,12 @@ describe('needs your attention', () => {
     expect(props.navigate).toHaveBeenCalledWith('Invoices');
     expect(props.setOpenInvoiceId).toHaveBeenCalledWith('7');
     expect(vi.mocked(props.navigate).mock.invocationCallOrder[0]).toBeLessThan(vi.mocked(props.setOpenInvoiceId).mock.invocationCallOrder[0]);
+
+    // The summary above the page counts all five; its badge only marks that there are some.
+    const count = ledgerFigures(props.snapshot, '2026-03-21').overdueCount;
+    const { container } = render(<OverdueNotifications count={count} loaded open={vi.fn()} />);
+    expect(container.querySelector('.home-notifications b')!.textContent).toBe('1');
+    expect(container.querySelector('.home-notifications-status')!.textContent).toBe('5 overdue');
   });
 
   it('is all caught up when nothing is past due', () => {
