@@ -1,5 +1,6 @@
-// CSV files offered for download: every cell quoted, formula-looking text defused, UTF-8 with a
-// byte-order mark so spreadsheet programs read the rupee amounts and names correctly.
+// Files offered for download, and CSV files among them: every cell quoted, formula-looking text
+// defused, UTF-8 with a byte-order mark so spreadsheet programs read the rupee amounts and names
+// correctly.
 
 export type CsvCell = string | number | boolean | null | undefined;
 
@@ -18,12 +19,16 @@ export function csvContent(header: CsvCell[], rows: CsvCell[][]): string {
   return '\uFEFF' + lines.join('\r\n');
 }
 
-export function downloadCsv(header: CsvCell[], rows: CsvCell[][], fileName: string): void {
-  const blob = new Blob([csvContent(header, rows)], { type: 'text/csv;charset=utf-8' });
-  const url = URL.createObjectURL(blob);
+// Offers text as a file download through a temporary object address, released a second later.
+export function downloadText(text: string, type: string, fileName: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type }));
   const link = document.createElement('a');
   link.href = url;
   link.download = fileName;
   link.click();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+export function downloadCsv(header: CsvCell[], rows: CsvCell[][], fileName: string): void {
+  downloadText(csvContent(header, rows), 'text/csv;charset=utf-8', fileName);
 }

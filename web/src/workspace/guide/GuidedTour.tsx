@@ -26,7 +26,6 @@ export function GuidedTour({ index, move, close }: GuidedTourProps) {
     const element = dialog.current;
     if (!element) return;
     if (!element.open) element.showModal();
-    primary.current?.focus();
     return () => {
       if (element.open) element.close();
     };
@@ -52,6 +51,7 @@ export function GuidedTour({ index, move, close }: GuidedTourProps) {
     };
   }, [step]);
 
+  // The primary button has the focus on every step, the first included.
   useEffect(() => {
     primary.current?.focus();
   }, [index]);
@@ -92,7 +92,7 @@ export function GuidedTour({ index, move, close }: GuidedTourProps) {
           <button type="button" className="secondary button" disabled={index === 0} onClick={() => move(index - 1)}>
             Back
           </button>
-          <button ref={primary} type="button" className="primary button" autoFocus onClick={() => (last ? close() : move(index + 1))}>
+          <button ref={primary} type="button" className="primary button" onClick={() => (last ? close() : move(index + 1))}>
             {last ? 'Finish' : 'Next'}
           </button>
         </footer>

@@ -4,6 +4,7 @@
 
 import { Download, Upload } from 'lucide-react';
 import { useState } from 'react';
+import { downloadText } from '../../lib/csv';
 import type { Snapshot, WorkspaceRecord } from '../../lib/types';
 import { backupFileName, backupText, checkBackupText, restoreErrorText } from './backup';
 
@@ -17,15 +18,6 @@ export const BACKUP_DOWNLOADED = 'Backup downloaded successfully. Keep this file
 export const BACKUP_READING = 'Reading backup file…';
 export const BACKUP_VERIFIED = 'Backup file inspected and verified successfully.';
 
-function offerDownload(text: string, fileName: string) {
-  const url = URL.createObjectURL(new Blob([text], { type: 'application/json;charset=utf-8' }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
-}
-
 export function BackupPanel({ data, records, onRestored }: Props) {
   const [backupMessage, setBackupMessage] = useState('');
   const [backupBusy, setBackupBusy] = useState(false);
@@ -33,7 +25,7 @@ export function BackupPanel({ data, records, onRestored }: Props) {
   function downloadBackup() {
     try {
       const now = new Date();
-      offerDownload(backupText(data, records, now), backupFileName(now));
+      downloadText(backupText(data, records, now), 'application/json;charset=utf-8', backupFileName(now));
       setBackupMessage(BACKUP_DOWNLOADED);
     } catch (reason) {
       setBackupMessage(`Backup failed: ${reason instanceof Error ? reason.message : String(reason)}`);

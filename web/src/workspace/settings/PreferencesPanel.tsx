@@ -51,8 +51,12 @@ export function PreferencesPanel({ onUpdated }: { onUpdated?: (preferences: Pref
   }
 
   function store(record: Preferences) {
-    // A refused write stops here: no notice, no callback, the record stored before stays in force.
-    savePreferences(record);
+    try {
+      savePreferences(record);
+    } catch {
+      // A refused write stops here: no notice, no callback, the record stored before stays in force.
+      return;
+    }
     setSavedNotice(true);
     onUpdated?.(record);
     clearTimeout(noticeTimer.current);
@@ -61,22 +65,14 @@ export function PreferencesPanel({ onUpdated }: { onUpdated?: (preferences: Pref
 
   function submitPreferences(event?: FormEvent) {
     event?.preventDefault();
-    try {
-      store(draftPreferences);
-    } catch {
-      // See store.
-    }
+    store(draftPreferences);
   }
 
   function resetPreferences() {
     if (!window.confirm(RESET_QUESTION)) return;
     const defaults = { ...defaultPreferences };
     setDraft(defaults);
-    try {
-      store(defaults);
-    } catch {
-      // See store.
-    }
+    store(defaults);
   }
 
   const text = (key: keyof Preferences) => String(draftPreferences[key] ?? '');

@@ -7,14 +7,13 @@ import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'rea
 import { ImagePicker } from '../../components/ImagePicker';
 import { RecoveryScreen } from '../../components/RecoveryScreen';
 import { CompanyDetailsForm } from '../../onboarding/CompanyDetailsForm';
-import { STORAGE_KEYS } from '../../lib/storage';
+import { STORAGE_KEYS, writeStored } from '../../lib/storage';
 import { UserGuide } from '../guide/UserGuide';
 import type { SettingsPageProps } from '../shell/pageProps';
 import { AccountUpdatesPanel } from './AccountUpdatesPanel';
 import { BackupPanel } from './BackupPanel';
 import { PreferencesPanel } from './PreferencesPanel';
 import { matchingSections, sectionById } from './sections';
-
 
 export const PROFILE_SAVED = 'Workspace profile saved on this device.';
 export const PROFILE_FAILED = 'Could not save the workspace profile on this device.';
@@ -51,14 +50,14 @@ export function SettingsPage(props: SettingsPageProps) {
     heading.current?.focus();
   });
 
+  // The heading takes the focus once the chosen section is drawn (at once when it is shown already).
   function choose(id: string) {
+    if (id === section.id) {
+      heading.current?.focus();
+      return;
+    }
     focusHeading.current = true;
     setActive(id);
-    // Choosing the section already shown draws nothing new; focus it here as well.
-    if (id === section.id) {
-      focusHeading.current = false;
-      heading.current?.focus();
-    }
   }
 
   function saveWorkspaceProfile(event: FormEvent<HTMLFormElement>) {
@@ -80,11 +79,7 @@ export function SettingsPage(props: SettingsPageProps) {
 
   async function companySaved(name: string) {
     setBusiness(name);
-    try {
-      storeBusinessName(name);
-    } catch {
-      // The name is still shown; only the remembered copy is missing.
-    }
+    writeStored(STORAGE_KEYS.business, name);
     await props.onCompanySaved();
   }
 
