@@ -94,3 +94,23 @@ export async function timeSearchKeystroke(bench, page, label, key) {
     [label, key],
   );
 }
+
+// Times a change of a select (by its accessible label) until the list is drawn again; null when
+// the page has no such select in this build.
+export async function timeSelect(bench, label, value) {
+  return bench.page.evaluate(
+    async ([selectLabel, chosen]) => {
+      const { until, frame, listSignature } = window.__bench;
+      const select = document.querySelector(`select[aria-label="${selectLabel}"]`);
+      if (!select) return null;
+      const before = listSignature();
+      const begun = performance.now();
+      select.value = chosen;
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+      await until(() => listSignature() !== before);
+      await frame();
+      return performance.now() - begun;
+    },
+    [label, value],
+  );
+}

@@ -2,7 +2,7 @@
 // reaching Invoices, one keystroke in its search, a change of the status filter, opening an
 // invoice's document and going back to the list, and reaching Payments.
 
-import { showPage, timeSearchKeystroke, timeSwitch } from '../page.mjs';
+import { showPage, timeSearchKeystroke, timeSelect, timeSwitch } from '../page.mjs';
 
 const STATUS_FILTERS = ['Paid', 'Overdue', 'Partially Paid', 'Issued', 'Draft'];
 
@@ -48,18 +48,7 @@ export default [
     target: 300,
     async run(bench, round) {
       await freshInvoices(bench);
-      return bench.page.evaluate(async (value) => {
-        const { until, frame, listSignature } = window.__bench;
-        const select = document.querySelector('select[aria-label="Invoice status"]');
-        if (!select) return null;
-        const before = listSignature();
-        const begun = performance.now();
-        select.value = value;
-        select.dispatchEvent(new Event('change', { bubbles: true }));
-        await until(() => listSignature() !== before);
-        await frame();
-        return performance.now() - begun;
-      }, STATUS_FILTERS[round % STATUS_FILTERS.length]);
+      return timeSelect(bench, 'Invoice status', STATUS_FILTERS[round % STATUS_FILTERS.length]);
     },
   },
   {

@@ -2,7 +2,7 @@
 // suppliers) through workspace_save; then reaching Products & services and Supplier bills, one
 // keystroke in their searches, and a change of the stock filter.
 
-import { showPage, timeSearchKeystroke, timeSwitch } from '../page.mjs';
+import { showPage, timeSearchKeystroke, timeSelect, timeSwitch } from '../page.mjs';
 
 const ITEMS = 20_000;
 const BILLS = 5_000;
@@ -89,18 +89,7 @@ export default [
     target: 300,
     async run(bench, round) {
       await showPage(bench, 'Products & services');
-      return bench.page.evaluate(async (value) => {
-        const { until, frame, listSignature } = window.__bench;
-        const select = document.querySelector('select[aria-label="Stock level"]');
-        if (!select) return null;
-        const before = listSignature();
-        const begun = performance.now();
-        select.value = value;
-        select.dispatchEvent(new Event('change', { bubbles: true }));
-        await until(() => listSignature() !== before);
-        await frame();
-        return performance.now() - begun;
-      }, STOCK_FILTERS[round % STOCK_FILTERS.length]);
+      return timeSelect(bench, 'Stock level', STOCK_FILTERS[round % STOCK_FILTERS.length]);
     },
   },
   {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "asset_server.h"
-#include "platform/launcher/url_launcher.h"
 #include "command_thread.h"
 #include "page_messages.h"
+#include "platform/launcher/url_launcher.h"
 #include "task_runtime.h"
 
 namespace quillon {
