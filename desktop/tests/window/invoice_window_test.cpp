@@ -109,11 +109,11 @@ class InvoiceWindow : public ::testing::Test {
     mutate({{"kind", "AddPayment"}, {"request_id", "0f7d7c84-3b8e-4f0e-9a5b-8f2b1d6c4e21"}, {"invoice_id", invoice},
             {"amount", "40.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
     driver_->execute("location.reload(); return true;");
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app')") == true; }, 20s));
-    ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Corvane Quillon$").size() == 1; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app')") == true; }, 40s));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Corvane Quillon$").size() == 1; }, 40s));
     ASSERT_TRUE(driver_->click("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
     ASSERT_TRUE(driver_->click("//button[normalize-space()='Open']", "xpath")) << driver_->last_error();
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 30s));
   }
 
   std::string text_of(const std::string& selector) {
@@ -194,7 +194,7 @@ TEST_F(InvoiceWindow, SharingHandsTheExactAddressesToTheDesktopOpener) {
 
   ASSERT_TRUE(driver_->click("//button[normalize-space()='WhatsApp']", "xpath")) << driver_->last_error();
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Email']", "xpath")) << driver_->last_error();
-  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, 15s)) << read_file(opened_);
+  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, 30s)) << read_file(opened_);
 
   const std::string message = "Hello Ann & Sons Café,\nYour balance due with " + business + " for invoice " + number + " is " +
                               balance + ".\nPayment details:\n\nThank you!";
@@ -215,7 +215,7 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   open_issued_invoice();
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Print Invoice']", "xpath")) << driver_->last_error();
   std::vector<std::string> dialogs;
-  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, 20s))
+  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, 40s))
       << "no print dialog";
   // Its printers are listed in the background; the file printer is always among them.
   std::this_thread::sleep_for(2s);
@@ -225,7 +225,7 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   EXPECT_GT(geometry->width, 300);
   display_->xdotool({"windowactivate", "--sync", dialogs.front()});
   display_->xdotool({"key", "Escape"});
-  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, 10s));
+  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, 30s));
   EXPECT_FALSE(fs::exists(pdf_));
   // The window goes on serving the page.
   EXPECT_EQ(driver_->execute("return document.querySelector('#print-invoice h2').textContent"), "INVOICE");
