@@ -8,6 +8,7 @@
 #include "database/mutation.h"
 #include "database/mutation_engine.h"
 #include "database/snapshot.h"
+#include "database/ledger.h"
 #include "database/workspace_database.h"
 
 #include <sqlite3.h>

@@ -56,21 +56,18 @@ std::string lowercase_text(std::string_view text) {
 }
 
 std::expected<std::optional<std::string>, DbError> read_business_body(Connection& connection) {
-  auto statement = connection.prepare_cached("SELECT body FROM workspace_records WHERE id='business'");
-  if (!statement) return std::unexpected(statement.error());
-  auto row = statement->step();
+  auto row = connection.find_row("SELECT body FROM workspace_records WHERE id='business'");
   if (!row) return std::unexpected(row.error());
   if (!*row) return std::optional<std::string>();
-  auto body = statement->text(0);
+  auto body = (*row)->text(0);
   if (!body) return std::unexpected(body.error());
   return std::optional<std::string>(std::move(*body));
 }
 
 std::expected<bool, DbError> business_record_exists(Connection& connection) {
-  auto statement = connection.prepare_cached("SELECT EXISTS(SELECT 1 FROM workspace_records WHERE kind='business')");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
-  auto exists = statement->int64(0);
+  auto row = connection.one_row("SELECT EXISTS(SELECT 1 FROM workspace_records WHERE kind='business')");
+  if (!row) return std::unexpected(row.error());
+  auto exists = row->int64(0);
   if (!exists) return std::unexpected(exists.error());
   return *exists != 0;
 }

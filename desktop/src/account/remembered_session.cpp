@@ -1,7 +1,6 @@
 #include "account/remembered_session.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,12 +47,9 @@ std::expected<void, std::string> save_remembered_session(const AccessStore& acce
   auto connection = Connection::open(path.string());
   if (!connection) return std::unexpected(connection.error().message);
   if (auto made = connection->execute_batch(kCreateTable); !made) return std::unexpected(made.error().message);
-  auto statement = connection->prepare_cached(kWriteRow);
-  if (!statement) return std::unexpected(statement.error().message);
-  if (sqlite3_bind_blob(statement->handle(), 1, sealed->data(), static_cast<int>(sealed->size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-    return std::unexpected(connection->last_error().message);
+  if (auto written = connection->execute(kWriteRow, Blob{*sealed}); !written) {
+    return std::unexpected(written.error().message);
   }
-  if (auto ran = statement->run(); !ran) return std::unexpected(ran.error().message);
   return {};
 }
 
@@ -104,15 +100,11 @@ void restore_remembered_session(AccessStore& access, SessionProtector& protector
   {
     auto connection = Connection::open(path.string());
     if (!connection) return;
-    auto statement = connection->prepare_cached(kReadRow);
-    if (!statement) return;
-    auto row = statement->step();
+    auto row = connection->find_row(kReadRow);
     if (!row || !*row) return;
-    sqlite3_stmt* handle = statement->handle();
-    if (sqlite3_column_type(handle, 0) != SQLITE_BLOB) return;
-    const void* data = sqlite3_column_blob(handle, 0);
-    const int size = sqlite3_column_bytes(handle, 0);
-    if (data != nullptr && size > 0) sealed.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    auto bytes = (*row)->blob(0);
+    if (!bytes) return;
+    sealed = std::move(*bytes);
   }
 
   auto plain = protector.unprotect(sealed);

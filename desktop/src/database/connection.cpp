@@ -83,6 +83,14 @@ std::expected<void, DbError> Statement::bind(int index, std::int64_t value) {
   return {};
 }
 
+std::expected<void, DbError> Statement::bind(int index, Blob value) {
+  int rc = sqlite3_bind_blob64(stmt_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) {
+    return std::unexpected(error_of(owner_->db_, rc));
+  }
+  return {};
+}
+
 std::expected<bool, DbError> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) {
@@ -128,6 +136,19 @@ std::expected<std::string, DbError> Statement::text(int column) const {
   const unsigned char* data = sqlite3_column_text(stmt_, column);
   int size = sqlite3_column_bytes(stmt_, column);
   return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+std::expected<std::string, DbError> Statement::blob(int column) const {
+  int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_BLOB) {
+    return std::unexpected(wrong_type(stmt_, column, type));
+  }
+  const void* data = sqlite3_column_blob(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  if (data == nullptr || size <= 0) {
+    return std::string();
+  }
+  return std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
 std::expected<std::int64_t, DbError> Statement::int64(int column) const {

@@ -2,10 +2,14 @@
 // It must never let an error text be lost to a later call, nor leave a statement active when a transaction commits.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3;
@@ -26,6 +30,11 @@ DbError no_rows_error();
 
 class Connection;
 
+// Bytes bound or read as a BLOB rather than TEXT.
+struct Blob {
+  std::string_view bytes;
+};
+
 // A prepared statement on loan from its connection. Released (reset, bindings cleared) when it goes out of
 // scope, whether or not it was stepped to the end: RETURNING statements included.
 class Statement {
@@ -39,6 +48,10 @@ class Statement {
   // Parameters are numbered from 1, as ?1, ?2 in the SQL.
   std::expected<void, DbError> bind(int index, std::string_view text);
   std::expected<void, DbError> bind(int index, std::int64_t value);
+  std::expected<void, DbError> bind(int index, Blob value);
+  // Binds the values in order, ?1 first: integers as INTEGER, Blob as BLOB, everything else as TEXT.
+  template <class... Values>
+  std::expected<void, DbError> bind_all(const Values&... values);
 
   // true: a row is ready; false: the statement is done.
   std::expected<bool, DbError> step();
@@ -50,9 +63,14 @@ class Statement {
   // Typed column reads that refuse a value of another storage class instead of converting it.
   std::expected<std::string, DbError> text(int column) const;
   std::expected<std::int64_t, DbError> int64(int column) const;
+  std::expected<std::string, DbError> blob(int column) const;
   // Unchecked reads for hot paths whose schema guarantees the class.
   std::string_view text_unchecked(int column) const;
   std::int64_t int64_unchecked(int column) const;
+  // Columns 0, 1, ... read as the types given (std::string or std::int64_t), checked; the first
+  // column of another storage class answers its error.
+  template <class... Columns>
+  std::expected<std::tuple<Columns...>, DbError> columns() const;
 
   void reset();
   sqlite3_stmt* handle() const { return stmt_; }
@@ -91,6 +109,24 @@ class Connection {
   std::expected<Statement, DbError> prepare_cached(std::string_view sql);
   // A statement prepared for this use only and finalised on release.
   std::expected<Statement, DbError> prepare(std::string_view sql);
+
+  // The statement helpers every SQL site uses. Each takes `sql` from the cache and binds `values` in
+  // order (?1 first); the statement is released, well before any COMMIT, when its loan ends.
+  // Bound and ready to step, for queries that read many rows.
+  template <class... Values>
+  std::expected<Statement, DbError> query(std::string_view sql, const Values&... values);
+  // Run to the end for its effect; answers the number of rows changed.
+  template <class... Values>
+  std::expected<std::int64_t, DbError> execute(std::string_view sql, const Values&... values);
+  // Stepped once: the statement standing on its first row, or nothing when there is none.
+  template <class... Values>
+  std::expected<std::optional<Statement>, DbError> find_row(std::string_view sql, const Values&... values);
+  // Stepped once, a row required ("Query returned no rows" otherwise).
+  template <class... Values>
+  std::expected<Statement, DbError> one_row(std::string_view sql, const Values&... values);
+  // An INSERT ... RETURNING id: the id as text.
+  template <class... Values>
+  std::expected<std::string, DbError> insert_returning_id(std::string_view sql, const Values&... values);
 
   std::expected<void, DbError> set_busy_timeout_ms(int milliseconds);
 
@@ -145,5 +181,93 @@ class Transaction {
   explicit Transaction(Connection* connection) : connection_(connection) {}
   Connection* connection_;
 };
+
+// ---- Template definitions ------------------------------------------------------------------------------
+
+template <class... Values>
+std::expected<void, DbError> Statement::bind_all(const Values&... values) {
+  std::expected<void, DbError> bound;
+  if constexpr (sizeof...(Values) == 0) return bound;
+  int index = 0;
+  [[maybe_unused]] auto bind_one = [&](const auto& value) {
+    ++index;
+    if (!bound) return;
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_integral_v<Value>) {
+      bound = bind(index, static_cast<std::int64_t>(value));
+    } else if constexpr (std::same_as<Value, Blob>) {
+      bound = bind(index, value);
+    } else {
+      bound = bind(index, std::string_view(value));
+    }
+  };
+  (bind_one(values), ...);
+  return bound;
+}
+
+template <class... Columns>
+std::expected<std::tuple<Columns...>, DbError> Statement::columns() const {
+  static_assert(((std::same_as<Columns, std::string> || std::same_as<Columns, std::int64_t>) && ...));
+  std::tuple<Columns...> values;
+  std::optional<DbError> failure;
+  int column = 0;
+  auto read = [&](auto& value) {
+    int index = column++;
+    if (failure) return;
+    if constexpr (std::same_as<std::decay_t<decltype(value)>, std::string>) {
+      auto read_text = text(index);
+      if (!read_text) failure = std::move(read_text.error());
+      else value = std::move(*read_text);
+    } else {
+      auto read_int = int64(index);
+      if (!read_int) failure = std::move(read_int.error());
+      else value = *read_int;
+    }
+  };
+  std::apply([&](auto&... value) { (read(value), ...); }, values);
+  if (failure) return std::unexpected(std::move(*failure));
+  return values;
+}
+
+template <class... Values>
+std::expected<Statement, DbError> Connection::query(std::string_view sql, const Values&... values) {
+  auto statement = prepare_cached(sql);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  if (auto bound = statement->bind_all(values...); !bound) return std::unexpected(std::move(bound.error()));
+  return statement;
+}
+
+template <class... Values>
+std::expected<std::int64_t, DbError> Connection::execute(std::string_view sql, const Values&... values) {
+  auto statement = query(sql, values...);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  if (auto ran = statement->run(); !ran) return std::unexpected(std::move(ran.error()));
+  return changes();
+}
+
+template <class... Values>
+std::expected<std::optional<Statement>, DbError> Connection::find_row(std::string_view sql, const Values&... values) {
+  auto statement = query(sql, values...);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  auto row = statement->step();
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row) return std::nullopt;
+  return std::optional<Statement>(std::move(*statement));
+}
+
+template <class... Values>
+std::expected<Statement, DbError> Connection::one_row(std::string_view sql, const Values&... values) {
+  auto statement = query(sql, values...);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  if (auto row = statement->step_row(); !row) return std::unexpected(std::move(row.error()));
+  return statement;
+}
+
+template <class... Values>
+std::expected<std::string, DbError> Connection::insert_returning_id(std::string_view sql, const Values&... values) {
+  auto statement = one_row(sql, values...);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  return statement->text(0);
+}
 
 }  // namespace quillon

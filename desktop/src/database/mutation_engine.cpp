@@ -3,10 +3,12 @@
 #include "common/text.h"
 #include "database/field_checks.h"
 #include "database/records.h"
+#include "database/ledger.h"
 #include "database/workspace_database.h"
 
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -26,61 +28,6 @@ using Result = std::expected<Applied, std::string>;
 std::unexpected<std::string> fail(const DbError& error) { return std::unexpected(database_error(error)); }
 std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
 
-// Binds the parameters in order, ?1 first.
-template <class... Values>
-std::expected<void, DbError> bind_all(Statement& statement, const Values&... values) {
-  std::expected<void, DbError> bound;
-  int index = 0;
-  auto bind_one = [&](const auto& value) {
-    ++index;
-    if (!bound) {
-      return;
-    }
-    using Value = std::decay_t<decltype(value)>;
-    if constexpr (std::is_integral_v<Value>) {
-      bound = statement.bind(index, static_cast<std::int64_t>(value));
-    } else {
-      bound = statement.bind(index, std::string_view(value));
-    }
-  };
-  (bind_one(values), ...);
-  return bound;
-}
-
-// Runs a statement for its effect and answers the number of changed rows.
-template <class... Values>
-std::expected<std::int64_t, DbError> execute(Connection& connection, std::string_view sql, const Values&... values) {
-  auto statement = connection.prepare_cached(sql);
-  if (!statement) {
-    return std::unexpected(std::move(statement.error()));
-  }
-  if (auto bound = bind_all(*statement, values...); !bound) {
-    return std::unexpected(std::move(bound.error()));
-  }
-  if (auto ran = statement->run(); !ran) {
-    return std::unexpected(std::move(ran.error()));
-  }
-  return connection.changes();
-}
-
-// Runs an INSERT ... RETURNING id and answers the id.
-template <class... Values>
-std::expected<std::string, DbError> insert_returning_id(Connection& connection, std::string_view sql,
-                                                        const Values&... values) {
-  auto statement = connection.prepare_cached(sql);
-  if (!statement) {
-    return std::unexpected(std::move(statement.error()));
-  }
-  if (auto bound = bind_all(*statement, values...); !bound) {
-    return std::unexpected(std::move(bound.error()));
-  }
-  if (auto row = statement->step_row(); !row) {
-    return std::unexpected(std::move(row.error()));
-  }
-  // The statement is reset when it goes out of scope, well before COMMIT.
-  return statement->text(0);
-}
-
 Result save_customer(Connection& connection, const Customer& customer) {
   if (auto image = check_image_data_url(customer.image); !image) {
     return fail(std::move(image.error()));
@@ -99,7 +46,7 @@ Result save_customer(Connection& connection, const Customer& customer) {
 
   std::string id;
   if (!customer.id.empty()) {
-    auto changed = execute(connection, "UPDATE customers SET name=?1,email=?2,address=?3 WHERE id=?4", name, email,
+    auto changed = connection.execute("UPDATE customers SET name=?1,email=?2,address=?3 WHERE id=?4", name, email,
                            customer.address, customer.id);
     if (!changed) {
       return fail(changed.error());
@@ -109,8 +56,8 @@ Result save_customer(Connection& connection, const Customer& customer) {
     }
     id = customer.id;
   } else {
-    auto inserted = insert_returning_id(
-        connection, "INSERT INTO customers(name,email,address) VALUES(?1,?2,?3) RETURNING id", name, email,
+    auto inserted = connection.insert_returning_id(
+        "INSERT INTO customers(name,email,address) VALUES(?1,?2,?3) RETURNING id", name, email,
         customer.address);
     if (!inserted) {
       return fail(inserted.error());
@@ -120,8 +67,8 @@ Result save_customer(Connection& connection, const Customer& customer) {
 
   auto image_row =
       customer.image.empty()
-          ? execute(connection, "DELETE FROM customer_images WHERE customer_id=?1", id)
-          : execute(connection,
+          ? connection.execute("DELETE FROM customer_images WHERE customer_id=?1", id)
+          : connection.execute(
                     "INSERT INTO customer_images(customer_id,image) VALUES(?1,?2) ON CONFLICT(customer_id) DO UPDATE "
                     "SET image=excluded.image",
                     id, customer.image);
@@ -149,43 +96,22 @@ Result save_invoice(Connection& connection, const InvoiceInput& invoice) {
     return fail(std::move(totals.error()));
   }
 
-  std::string customer_name;
-  std::string customer_address;
-  {
-    auto find = connection.prepare_cached("SELECT name,address FROM customers WHERE id=?1");
-    if (!find) {
-      return fail(find.error());
-    }
-    if (auto bound = find->bind(1, invoice.customer_id); !bound) {
-      return fail(bound.error());
-    }
-    auto row = find->step();
-    if (!row) {
-      return fail(row.error());
-    }
-    if (!*row) {
-      return fail("Choose an existing customer.");
-    }
-    auto name = find->text(0);
-    auto address = find->text(1);
-    if (!name) {
-      return fail(name.error());
-    }
-    if (!address) {
-      return fail(address.error());
-    }
-    customer_name = std::move(*name);
-    customer_address = std::move(*address);
+  auto customer = find_customer(connection, invoice.customer_id);
+  if (!customer) {
+    return fail(customer.error());
+  }
+  if (!*customer) {
+    return fail("Choose an existing customer.");
   }
 
   std::string lines = encode_lines_json(invoice.lines);
 
   std::string id;
   if (!invoice.id.empty()) {
-    auto changed = execute(connection,
+    auto changed = connection.execute(
                            "UPDATE invoices SET customer_id=?1,customer_name=?2,customer_address=?3,issued_on=?4,"
                            "due_on=?5,notes=?6,lines=?7,subtotal=?8,tax=?9,total=?10 WHERE id=?11 AND status='Draft'",
-                           invoice.customer_id, customer_name, customer_address, invoice.issued_on, invoice.due_on,
+                           invoice.customer_id, (*customer)->name, (*customer)->address, invoice.issued_on, invoice.due_on,
                            invoice.notes, lines, totals->subtotal, totals->tax, totals->total, invoice.id);
     if (!changed) {
       return fail(changed.error());
@@ -195,16 +121,9 @@ Result save_invoice(Connection& connection, const InvoiceInput& invoice) {
     }
     id = invoice.id;
   } else {
-    auto sequence = next_invoice_sequence(connection);
-    if (!sequence) {
-      return fail(sequence.error());
-    }
-    auto inserted = insert_returning_id(
-        connection,
-        "INSERT INTO invoices(number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,lines,"
-        "subtotal,tax,total) VALUES(?1,?2,?3,?4,?5,?6,'Draft',?7,?8,?9,?10,?11) RETURNING id",
-        invoice_number(*sequence), invoice.customer_id, customer_name, customer_address, invoice.issued_on,
-        invoice.due_on, invoice.notes, lines, totals->subtotal, totals->tax, totals->total);
+    auto inserted = insert_draft_invoice(connection, DraftInvoice{invoice.customer_id, **customer, invoice.issued_on,
+                                                                   invoice.due_on, invoice.notes, lines,
+                                                                   totals->subtotal, totals->tax, totals->total});
     if (!inserted) {
       return fail(inserted.error());
     }
@@ -217,7 +136,7 @@ Result save_invoice(Connection& connection, const InvoiceInput& invoice) {
 }
 
 Result issue_invoice(Connection& connection, const IssueInvoice& request) {
-  auto changed = execute(connection, "UPDATE invoices SET status='Issued' WHERE id=?1 AND status='Draft'", request.id);
+  auto changed = connection.execute("UPDATE invoices SET status='Issued' WHERE id=?1 AND status='Draft'", request.id);
   if (!changed) {
     return fail(changed.error());
   }
@@ -234,7 +153,7 @@ Result cancel_invoice(Connection& connection, const CancelInvoice& request) {
   if (auto reason = require_text(request.reason, 500); !reason) {
     return fail(std::move(reason.error()));
   }
-  auto changed = execute(connection,
+  auto changed = connection.execute(
                          "UPDATE invoices SET status='Cancelled' WHERE id=?1 AND status IN ('Draft','Issued') AND NOT "
                          "EXISTS(SELECT 1 FROM payments WHERE invoice_id=?1)",
                          request.id);
@@ -275,75 +194,41 @@ Result add_payment(Connection& connection, const AddPayment& request) {
   }
 
   {
-    auto find = connection.prepare_cached(
-        "SELECT id,invoice_id,amount,paid_on,method,reference FROM payments WHERE request_id=?1");
-    if (!find) {
-      return fail(find.error());
+    auto found = connection.find_row(
+        "SELECT id,invoice_id,amount,paid_on,method,reference FROM payments WHERE request_id=?1", request.request_id);
+    if (!found) {
+      return fail(found.error());
     }
-    if (auto bound = find->bind(1, request.request_id); !bound) {
-      return fail(bound.error());
-    }
-    auto row = find->step();
-    if (!row) {
-      return fail(row.error());
-    }
-    if (*row) {
-      auto id = find->text(0);
-      auto invoice_id = find->text(1);
-      auto stored_amount = find->int64(2);
-      auto paid_on = find->text(3);
-      auto method = find->text(4);
-      auto reference = find->text(5);
-      for (const auto* read : {&id, &invoice_id, &paid_on, &method, &reference}) {
-        if (!*read) {
-          return fail(read->error());
-        }
+    if (*found) {
+      auto stored = (*found)->columns<std::string, std::string, std::int64_t, std::string, std::string, std::string>();
+      if (!stored) {
+        return fail(stored.error());
       }
-      if (!stored_amount) {
-        return fail(stored_amount.error());
-      }
-      if (*invoice_id == request.invoice_id && *stored_amount == *amount && *paid_on == request.paid_on &&
-          *method == request.method && *reference == request.reference) {
-        return Applied{std::move(*id), true};
+      auto& [id, invoice_id, stored_amount, paid_on, method, reference] = *stored;
+      if (invoice_id == request.invoice_id && stored_amount == *amount && paid_on == request.paid_on &&
+          method == request.method && reference == request.reference) {
+        return Applied{std::move(id), true};
       }
       return fail("Request already used with different payment details.");
     }
   }
 
-  std::string status;
-  std::int64_t total = 0;
-  std::string issued_on;
+  std::tuple<std::string, std::int64_t, std::string> invoice;
   {
-    auto find = connection.prepare_cached("SELECT status,total,issued_on FROM invoices WHERE id=?1");
-    if (!find) {
-      return fail(find.error());
+    auto found = connection.find_row("SELECT status,total,issued_on FROM invoices WHERE id=?1", request.invoice_id);
+    if (!found) {
+      return fail(found.error());
     }
-    if (auto bound = find->bind(1, request.invoice_id); !bound) {
-      return fail(bound.error());
-    }
-    auto row = find->step();
-    if (!row) {
-      return fail(row.error());
-    }
-    if (!*row) {
+    if (!*found) {
       return fail("Invoice not found.");
     }
-    auto read_status = find->text(0);
-    auto read_total = find->int64(1);
-    auto read_issued = find->text(2);
-    if (!read_status) {
-      return fail(read_status.error());
+    auto read = (*found)->columns<std::string, std::int64_t, std::string>();
+    if (!read) {
+      return fail(read.error());
     }
-    if (!read_total) {
-      return fail(read_total.error());
-    }
-    if (!read_issued) {
-      return fail(read_issued.error());
-    }
-    status = std::move(*read_status);
-    total = *read_total;
-    issued_on = std::move(*read_issued);
+    invoice = std::move(*read);
   }
+  const auto& [status, total, issued_on] = invoice;
   auto paid = sum_invoice_payments(connection, request.invoice_id);
   if (!paid) {
     return fail(paid.error());
@@ -355,7 +240,7 @@ Result add_payment(Connection& connection, const AddPayment& request) {
     return fail("Payment requires an issued invoice, a date on or after issuance, and an amount within its balance.");
   }
 
-  auto inserted = insert_returning_id(connection,
+  auto inserted = connection.insert_returning_id(
                                       "INSERT INTO payments(request_id,invoice_id,amount,paid_on,method,reference) "
                                       "VALUES(?1,?2,?3,?4,?5,?6) RETURNING id",
                                       request.request_id, request.invoice_id, *amount, request.paid_on,
@@ -391,42 +276,26 @@ Result add_expense(Connection& connection, const AddExpense& request) {
   }
 
   {
-    auto find = connection.prepare_cached(
-        "SELECT id,description,category,amount,paid_on,method FROM expenses WHERE request_id=?1");
-    if (!find) {
-      return fail(find.error());
+    auto found = connection.find_row(
+        "SELECT id,description,category,amount,paid_on,method FROM expenses WHERE request_id=?1", request.request_id);
+    if (!found) {
+      return fail(found.error());
     }
-    if (auto bound = find->bind(1, request.request_id); !bound) {
-      return fail(bound.error());
-    }
-    auto row = find->step();
-    if (!row) {
-      return fail(row.error());
-    }
-    if (*row) {
-      auto id = find->text(0);
-      auto description = find->text(1);
-      auto category = find->text(2);
-      auto stored_amount = find->int64(3);
-      auto paid_on = find->text(4);
-      auto method = find->text(5);
-      for (const auto* read : {&id, &description, &category, &paid_on, &method}) {
-        if (!*read) {
-          return fail(read->error());
-        }
+    if (*found) {
+      auto stored = (*found)->columns<std::string, std::string, std::string, std::int64_t, std::string, std::string>();
+      if (!stored) {
+        return fail(stored.error());
       }
-      if (!stored_amount) {
-        return fail(stored_amount.error());
-      }
-      if (*description == request.description && *category == request.category && *stored_amount == *amount &&
-          *paid_on == request.paid_on && *method == request.method) {
-        return Applied{std::move(*id), true};
+      auto& [id, description, category, stored_amount, paid_on, method] = *stored;
+      if (description == request.description && category == request.category && stored_amount == *amount &&
+          paid_on == request.paid_on && method == request.method) {
+        return Applied{std::move(id), true};
       }
       return fail("Request already used with different expense details.");
     }
   }
 
-  auto inserted = insert_returning_id(connection,
+  auto inserted = connection.insert_returning_id(
                                       "INSERT INTO expenses(request_id,description,category,amount,paid_on,method) "
                                       "VALUES(?1,?2,?3,?4,?5,?6) RETURNING id",
                                       request.request_id, request.description, request.category, *amount,
@@ -445,7 +314,7 @@ Result reverse_expense(Connection& connection, const ReverseExpense& request) {
     return fail(std::move(reason.error()));
   }
   auto changed =
-      execute(connection, "UPDATE expenses SET reversed=1,reason=?1 WHERE id=?2 AND reversed=0", request.reason,
+      connection.execute("UPDATE expenses SET reversed=1,reason=?1 WHERE id=?2 AND reversed=0", request.reason,
               request.id);
   if (!changed) {
     return fail(changed.error());

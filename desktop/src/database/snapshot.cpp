@@ -64,7 +64,7 @@ class RowReader {
 // Prepares a query from the cache and collects every row with `read`, or answers the first failure.
 template <class Row, class Read>
 std::expected<std::vector<Row>, std::string> collect(Connection& connection, std::string_view sql, Read read) {
-  auto statement = connection.prepare_cached(sql);
+  auto statement = connection.query(sql);
   if (!statement) {
     return std::unexpected(database_error(statement.error()));
   }

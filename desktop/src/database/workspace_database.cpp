@@ -1,6 +1,5 @@
 #include "database/workspace_database.h"
 
-#include <cstdio>
 
 namespace quillon {
 
@@ -61,14 +60,11 @@ std::expected<void, std::string> open_database(Connection& connection) {
 
   std::int64_t version = 0;
   {
-    auto query = connection.prepare("PRAGMA user_version");
-    if (!query) {
-      return std::unexpected(database_error(query.error()));
-    }
-    if (auto row = query->step_row(); !row) {
+    auto row = connection.one_row("PRAGMA user_version");
+    if (!row) {
       return std::unexpected(database_error(row.error()));
     }
-    auto value = query->int64(0);
+    auto value = row->int64(0);
     if (!value) {
       return std::unexpected(database_error(value.error()));
     }
@@ -103,55 +99,6 @@ std::expected<void, std::string> create_workspace_tables(Connection& connection)
     return std::unexpected(std::move(created.error().message));
   }
   return {};
-}
-
-std::expected<void, std::string> write_audit(Connection& connection, std::string_view entity,
-                                             std::string_view record_id, std::string_view action) {
-  auto insert = connection.prepare_cached("INSERT INTO audit(entity,record_id,action) VALUES (?1,?2,?3)");
-  if (!insert) {
-    return std::unexpected(database_error(insert.error()));
-  }
-  std::expected<void, DbError> done = insert->bind(1, entity);
-  if (done) done = insert->bind(2, record_id);
-  if (done) done = insert->bind(3, action);
-  if (done) done = insert->run();
-  if (!done) {
-    return std::unexpected(database_error(done.error()));
-  }
-  return {};
-}
-
-std::expected<std::int64_t, DbError> next_invoice_sequence(Connection& connection) {
-  auto update = connection.prepare_cached("UPDATE sequence SET value=value+1 WHERE id=1 RETURNING value");
-  if (!update) {
-    return std::unexpected(std::move(update.error()));
-  }
-  if (auto row = update->step_row(); !row) {
-    return std::unexpected(std::move(row.error()));
-  }
-  auto value = update->int64(0);
-  // The statement is reset when `update` goes out of scope, before any COMMIT can run.
-  return value;
-}
-
-std::string invoice_number(std::int64_t sequence_value) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%05lld", static_cast<long long>(sequence_value));
-  return std::string("INV-") + digits;
-}
-
-std::expected<std::int64_t, DbError> sum_invoice_payments(Connection& connection, std::string_view invoice_id) {
-  auto query = connection.prepare_cached("SELECT COALESCE(SUM(amount),0) FROM payments WHERE invoice_id=?1");
-  if (!query) {
-    return std::unexpected(std::move(query.error()));
-  }
-  if (auto bound = query->bind(1, invoice_id); !bound) {
-    return std::unexpected(std::move(bound.error()));
-  }
-  if (auto row = query->step_row(); !row) {
-    return std::unexpected(std::move(row.error()));
-  }
-  return query->int64(0);
 }
 
 }  // namespace quillon

@@ -1,10 +1,9 @@
-// Preparing the workspace database (pragmas, schema version 1, extra tables), numbering, audit rows, paid sums.
+// Preparing the workspace database (pragmas, schema version 1, extra tables) and the database failure text.
 // It must never change a file written by a newer program, and never build SQL from input.
 #pragma once
 
 #include "database/connection.h"
 
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -27,18 +26,5 @@ std::expected<void, std::string> open_database(Connection& connection);
 
 // workspace_records and quotation_links; failure is the database's own text without prefix.
 std::expected<void, std::string> create_workspace_tables(Connection& connection);
-
-// Inside a change transaction only. Failure is database_error of the insert.
-std::expected<void, std::string> write_audit(Connection& connection, std::string_view entity,
-                                             std::string_view record_id, std::string_view action);
-
-// Inside a change transaction only: takes the next value of the one invoice sequence.
-std::expected<std::int64_t, DbError> next_invoice_sequence(Connection& connection);
-
-// "INV-" and the value, zero-padded to at least five digits.
-std::string invoice_number(std::int64_t sequence_value);
-
-// The sum of an invoice's payments, 0 when it has none.
-std::expected<std::int64_t, DbError> sum_invoice_payments(Connection& connection, std::string_view invoice_id);
 
 }  // namespace quillon

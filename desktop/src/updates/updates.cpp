@@ -130,17 +130,15 @@ std::string backup_file_name(std::string_view nanosecond_count) {
 }
 
 std::expected<void, DbError> vacuum_into(Connection& connection, const std::string& path) {
-  auto statement = connection.prepare("VACUUM INTO ?1");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind(1, path); !bound) return bound;
-  return statement->run();
+  auto done = connection.execute("VACUUM INTO ?1", path);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return {};
 }
 
 std::expected<std::string, DbError> read_integrity_check(Connection& connection) {
-  auto statement = connection.prepare("PRAGMA integrity_check");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
-  return statement->text(0);
+  auto row = connection.one_row("PRAGMA integrity_check");
+  if (!row) return std::unexpected(std::move(row.error()));
+  return row->text(0);
 }
 
 std::expected<std::filesystem::path, std::string> backup_workspace(AccessLock& access, Store& store,

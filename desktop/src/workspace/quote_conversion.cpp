@@ -3,11 +3,10 @@
 #include "common/json.h"
 #include "database/field_checks.h"
 #include "database/records.h"
-#include "database/workspace_database.h"
+#include "database/ledger.h"
 #include "workspace/workspace_records.h"
 
 #include <ctime>
-#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -19,41 +18,18 @@ std::unexpected<std::string> fail(std::string message) { return std::unexpected(
 
 // The converted invoice's id when a link exists; nullopt for an open quotation.
 std::expected<std::optional<std::string>, DbError> existing_link(Connection& connection, std::string_view quote_id) {
-  auto find = connection.prepare_cached("SELECT invoice_id FROM quotation_links WHERE quote_id=?1");
-  if (!find) {
-    return std::unexpected(std::move(find.error()));
+  auto found = connection.find_row("SELECT invoice_id FROM quotation_links WHERE quote_id=?1", quote_id);
+  if (!found) {
+    return std::unexpected(std::move(found.error()));
   }
-  if (auto bound = find->bind(1, quote_id); !bound) {
-    return std::unexpected(std::move(bound.error()));
-  }
-  auto row = find->step();
-  if (!row) {
-    return std::unexpected(std::move(row.error()));
-  }
-  if (!*row) {
+  if (!*found) {
     return std::nullopt;
   }
-  auto invoice_id = find->text(0);
+  auto invoice_id = (*found)->text(0);
   if (!invoice_id) {
     return std::unexpected(std::move(invoice_id.error()));
   }
   return std::optional<std::string>(std::move(*invoice_id));
-}
-
-// Runs a statement for its effect with its text parameters bound in order.
-std::expected<void, DbError> run(Connection& connection, std::string_view sql,
-                                 std::initializer_list<std::string_view> parameters) {
-  auto statement = connection.prepare_cached(sql);
-  if (!statement) {
-    return std::unexpected(std::move(statement.error()));
-  }
-  int index = 0;
-  for (std::string_view parameter : parameters) {
-    if (auto bound = statement->bind(++index, parameter); !bound) {
-      return bound;
-    }
-  }
-  return statement->run();
 }
 
 // Every step after the link check, inside the caller's transaction; answers the new invoice's id.
@@ -61,17 +37,11 @@ std::expected<std::string, std::string> convert(Connection& connection, std::str
                                                 const LocalDateClock& clock) {
   std::string body_text;
   {
-    auto find = connection.prepare_cached("SELECT body FROM workspace_records WHERE id=?1 AND kind='quote'");
-    if (!find) {
-      return fail(find.error());
+    auto found = connection.one_row("SELECT body FROM workspace_records WHERE id=?1 AND kind='quote'", quote_id);
+    if (!found) {
+      return fail(found.error());
     }
-    if (auto bound = find->bind(1, quote_id); !bound) {
-      return fail(bound.error());
-    }
-    if (auto row = find->step_row(); !row) {
-      return fail(row.error());
-    }
-    auto text = find->text(0);
+    auto text = found->text(0);
     if (!text) {
       return fail(text.error());
     }
@@ -101,36 +71,13 @@ std::expected<std::string, std::string> convert(Connection& connection, std::str
     return fail("Missing customer.");
   }
   std::string customer_id = customer_member->get<std::string>();
-  std::string customer_name;
-  std::string customer_address;
-  {
-    auto find = connection.prepare_cached("SELECT name,address FROM customers WHERE id=?1");
-    if (!find) {
-      return fail(find.error());
-    }
-    if (auto bound = find->bind(1, customer_id); !bound) {
-      return fail(bound.error());
-    }
-    if (auto row = find->step_row(); !row) {
-      return fail(row.error());
-    }
-    auto name = find->text(0);
-    auto address = find->text(1);
-    if (!name) {
-      return fail(name.error());
-    }
-    if (!address) {
-      return fail(address.error());
-    }
-    customer_name = std::move(*name);
-    customer_address = std::move(*address);
+  auto customer = find_customer(connection, customer_id);
+  if (!customer) {
+    return fail(customer.error());
   }
-
-  auto sequence = next_invoice_sequence(connection);
-  if (!sequence) {
-    return fail(sequence.error());
+  if (!*customer) {
+    return fail(no_rows_error());
   }
-  std::string number = invoice_number(*sequence);
   std::string today = clock.today();
   std::string notes;
   if (auto found = body->find("notes"); found != body->end() && found->is_string()) {
@@ -138,48 +85,24 @@ std::expected<std::string, std::string> convert(Connection& connection, std::str
   }
   std::string lines_text = write_json(lines_value);
 
-  std::string invoice_id;
-  {
-    auto insert = connection.prepare_cached(
-        "INSERT INTO invoices(number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,lines,"
-        "subtotal,tax,total) VALUES(?1,?2,?3,?4,?5,?5,'Draft',?6,?7,?8,?9,?10) RETURNING id");
-    if (!insert) {
-      return fail(insert.error());
-    }
-    std::expected<void, DbError> done = insert->bind(1, number);
-    if (done) done = insert->bind(2, customer_id);
-    if (done) done = insert->bind(3, customer_name);
-    if (done) done = insert->bind(4, customer_address);
-    if (done) done = insert->bind(5, today);
-    if (done) done = insert->bind(6, notes);
-    if (done) done = insert->bind(7, lines_text);
-    if (done) done = insert->bind(8, totals->subtotal);
-    if (done) done = insert->bind(9, totals->tax);
-    if (done) done = insert->bind(10, totals->total);
-    if (done) done = insert->step_row();
-    if (!done) {
-      return fail(done.error());
-    }
-    auto id = insert->text(0);
-    if (!id) {
-      return fail(id.error());
-    }
-    invoice_id = std::move(*id);
+  auto inserted = insert_draft_invoice(connection, DraftInvoice{customer_id, **customer, today, today, notes,
+                                                                 lines_text, totals->subtotal, totals->tax,
+                                                                 totals->total});
+  if (!inserted) {
+    return fail(inserted.error());
   }
+  const std::string& invoice_id = *inserted;
 
-  if (auto linked = run(connection, "INSERT INTO quotation_links VALUES(?1,?2)", {quote_id, invoice_id}); !linked) {
+  if (auto linked = connection.execute("INSERT INTO quotation_links VALUES(?1,?2)", quote_id, invoice_id); !linked) {
     return fail(linked.error());
   }
   (*body)["invoice_id"] = invoice_id;
   std::string new_body = write_json(*body);
-  if (auto updated = run(connection, "UPDATE workspace_records SET body=?1 WHERE id=?2", {new_body, quote_id});
+  if (auto updated = connection.execute("UPDATE workspace_records SET body=?1 WHERE id=?2", new_body, quote_id);
       !updated) {
     return fail(updated.error());
   }
-  if (auto audit = run(connection,
-                       "INSERT INTO audit(entity,record_id,action) VALUES('quotation',?1,'converted to draft invoice')",
-                       {quote_id});
-      !audit) {
+  if (auto audit = insert_audit_row(connection, "quotation", quote_id, "converted to draft invoice"); !audit) {
     return fail(audit.error());
   }
   return invoice_id;

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "database/field_checks.h"
+#include "database/ledger.h"
 #include "database/records.h"
 
 #include <array>
@@ -88,17 +89,11 @@ std::unexpected<std::string> fail(std::string message) { return std::unexpected(
 
 // One-row boolean query (SELECT EXISTS ...) with one text parameter.
 std::expected<bool, DbError> exists(Connection& connection, std::string_view sql, std::string_view parameter) {
-  auto statement = connection.prepare_cached(sql);
-  if (!statement) {
-    return std::unexpected(std::move(statement.error()));
-  }
-  if (auto bound = statement->bind(1, parameter); !bound) {
-    return std::unexpected(std::move(bound.error()));
-  }
-  if (auto row = statement->step_row(); !row) {
+  auto row = connection.one_row(sql, parameter);
+  if (!row) {
     return std::unexpected(std::move(row.error()));
   }
-  auto value = statement->int64(0);
+  auto value = row->int64(0);
   if (!value) {
     return std::unexpected(std::move(value.error()));
   }
@@ -113,12 +108,9 @@ std::expected<std::string, std::string> store_record(Connection& connection, Jso
   } else if (const std::string* given = text_member(record, "id"); given != nullptr && !given->empty()) {
     id = *given;
   } else {
-    auto fresh = connection.prepare_cached("SELECT lower(hex(randomblob(16)))");
+    auto fresh = connection.one_row("SELECT lower(hex(randomblob(16)))");
     if (!fresh) {
       return fail(fresh.error());
-    }
-    if (auto row = fresh->step_row(); !row) {
-      return fail(row.error());
     }
     auto text = fresh->text(0);
     if (!text) {
@@ -128,19 +120,12 @@ std::expected<std::string, std::string> store_record(Connection& connection, Jso
   }
 
   {
-    auto stored_kind = connection.prepare_cached("SELECT kind FROM workspace_records WHERE id=?1");
+    auto stored_kind = connection.find_row("SELECT kind FROM workspace_records WHERE id=?1", id);
     if (!stored_kind) {
       return fail(stored_kind.error());
     }
-    if (auto bound = stored_kind->bind(1, id); !bound) {
-      return fail(bound.error());
-    }
-    auto row = stored_kind->step();
-    if (!row) {
-      return fail(row.error());
-    }
-    if (*row) {
-      auto text = stored_kind->text(0);
+    if (*stored_kind) {
+      auto text = (*stored_kind)->text(0);
       if (!text) {
         return fail(text.error());
       }
@@ -188,32 +173,14 @@ std::expected<std::string, std::string> store_record(Connection& connection, Jso
   record["kind"] = kind;
   std::string body = write_json(record);
 
-  {
-    auto upsert = connection.prepare_cached(
-        "INSERT INTO workspace_records(id,kind,body) VALUES(?1,?2,?3) ON CONFLICT(id) DO UPDATE SET "
-        "body=excluded.body");
-    if (!upsert) {
-      return fail(upsert.error());
-    }
-    std::expected<void, DbError> done = upsert->bind(1, id);
-    if (done) done = upsert->bind(2, kind);
-    if (done) done = upsert->bind(3, body);
-    if (done) done = upsert->run();
-    if (!done) {
-      return fail(done.error());
-    }
+  auto upsert = connection.execute(
+      "INSERT INTO workspace_records(id,kind,body) VALUES(?1,?2,?3) ON CONFLICT(id) DO UPDATE SET body=excluded.body",
+      id, kind, body);
+  if (!upsert) {
+    return fail(upsert.error());
   }
-  {
-    auto audit = connection.prepare_cached("INSERT INTO audit(entity,record_id,action) VALUES(?1,?2,'saved')");
-    if (!audit) {
-      return fail(audit.error());
-    }
-    std::expected<void, DbError> done = audit->bind(1, kind);
-    if (done) done = audit->bind(2, id);
-    if (done) done = audit->run();
-    if (!done) {
-      return fail(done.error());
-    }
+  if (auto audit = insert_audit_row(connection, kind, id, "saved"); !audit) {
+    return fail(audit.error());
   }
   return id;
 }
@@ -288,7 +255,7 @@ std::expected<std::string, std::string> save_workspace_record(Connection& connec
 }
 
 std::expected<std::vector<WorkspaceRecord>, std::string> list_workspace_records(Connection& connection) {
-  auto statement = connection.prepare_cached("SELECT body FROM workspace_records ORDER BY rowid DESC");
+  auto statement = connection.query("SELECT body FROM workspace_records ORDER BY rowid DESC");
   if (!statement) {
     return fail(statement.error());
   }

@@ -1,4 +1,5 @@
 #include "database/store.h"
+#include "database/ledger.h"
 #include "database/workspace_database.h"
 #include "store_fixture.h"
 
