@@ -35,26 +35,20 @@ std::expected<Config, std::string> read_config_array(const Json& value) {
 
 std::expected<Config, std::string> pull_config_object(JsonPullReader& reader) {
   Config config = default_connection_settings();
-  std::array<bool, 4> seen{};
-  if (auto begun = reader.begin_object(); !begun) return std::unexpected(begun.error());
-  for (bool first = true;; first = false) {
-    auto key = reader.next_key(first);
-    if (!key) return std::unexpected(key.error());
-    if (!key->has_value()) break;
-    auto field = identify_config_field(**key);
-    if (!field) {
-      if (auto skipped = reader.skip_value(); !skipped) return std::unexpected(skipped.error());
-      continue;
-    }
-    auto index = static_cast<std::size_t>(*field);
-    if (seen[index]) return std::unexpected(reader.error_here(duplicate_field_message(**key)));
-    seen[index] = true;
-    auto value = reader.read_value();
-    if (!value) return std::unexpected(value.error());
-    auto text = read_json_text(*value);
-    if (!text) return std::unexpected(reader.error_here(text.error()));
-    field_of(config, *field) = std::move(*text);
-  }
+  auto seen = pull_object_members<kConfigKeys.size()>(
+      reader,
+      [](std::string_view key) -> std::optional<std::size_t> {
+        auto field = identify_config_field(key);
+        if (!field) return std::nullopt;
+        return static_cast<std::size_t>(*field);
+      },
+      [&](std::size_t index, const Json& value) -> std::expected<void, std::string> {
+        auto text = read_json_text(value);
+        if (!text) return std::unexpected(text.error());
+        field_of(config, static_cast<ConfigField>(index)) = std::move(*text);
+        return {};
+      });
+  if (!seen) return std::unexpected(seen.error());
   return config;
 }
 
@@ -132,22 +126,11 @@ std::expected<Config, std::string> read_config_value(const Json& value) {
 }
 
 std::expected<Config, std::string> pull_config(JsonPullReader& reader) {
-  auto kind = reader.peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind == JsonPullReader::Kind::kObject) return pull_config_object(reader);
-  auto value = reader.read_value();
-  if (!value) return std::unexpected(value.error());
-  auto config = read_config_value(*value);
-  if (!config) return std::unexpected(reader.error_here(config.error()));
-  return config;
+  return pull_structure<Config>(reader, pull_config_object, read_config_value);
 }
 
 std::expected<Config, std::string> deserialize_connection_settings(std::string_view text) {
-  JsonPullReader reader(text);
-  auto config = pull_config(reader);
-  if (!config) return config;
-  if (auto done = reader.finish(); !done) return std::unexpected(done.error());
-  return config;
+  return deserialize_whole(text, pull_config);
 }
 
 }  // namespace quillon

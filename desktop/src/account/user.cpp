@@ -47,24 +47,11 @@ std::expected<User, std::string> finish_object(User user, const std::array<bool,
 
 std::expected<User, std::string> pull_user_object(JsonPullReader& reader) {
   User user;
-  std::array<bool, 4> seen{};
-  if (auto begun = reader.begin_object(); !begun) return std::unexpected(begun.error());
-  for (bool first = true;; first = false) {
-    auto key = reader.next_key(first);
-    if (!key) return std::unexpected(key.error());
-    if (!key->has_value()) break;
-    auto field = user_field(**key);
-    if (!field) {
-      if (auto skipped = reader.skip_value(); !skipped) return std::unexpected(skipped.error());
-      continue;
-    }
-    if (seen[*field]) return std::unexpected(reader.error_here(duplicate_field_message(**key)));
-    seen[*field] = true;
-    auto value = reader.read_value();
-    if (!value) return std::unexpected(value.error());
-    if (auto ok = assign_member(user, *field, *value); !ok) return std::unexpected(reader.error_here(ok.error()));
-  }
-  auto done = finish_object(std::move(user), seen);
+  auto seen = pull_object_members<kUserKeys.size()>(reader, user_field, [&](std::size_t field, const Json& value) {
+    return assign_member(user, field, value);
+  });
+  if (!seen) return std::unexpected(seen.error());
+  auto done = finish_object(std::move(user), *seen);
   if (!done) return std::unexpected(reader.error_here(done.error()));
   return done;
 }
@@ -118,22 +105,9 @@ std::expected<User, std::string> read_user_value(const Json& value) {
 }
 
 std::expected<User, std::string> pull_user(JsonPullReader& reader) {
-  auto kind = reader.peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind == JsonPullReader::Kind::kObject) return pull_user_object(reader);
-  auto value = reader.read_value();
-  if (!value) return std::unexpected(value.error());
-  auto user = read_user_value(*value);
-  if (!user) return std::unexpected(reader.error_here(user.error()));
-  return user;
+  return pull_structure<User>(reader, pull_user_object, read_user_value);
 }
 
-std::expected<User, std::string> deserialize_user(std::string_view text) {
-  JsonPullReader reader(text);
-  auto user = pull_user(reader);
-  if (!user) return user;
-  if (auto done = reader.finish(); !done) return std::unexpected(done.error());
-  return user;
-}
+std::expected<User, std::string> deserialize_user(std::string_view text) { return deserialize_whole(text, pull_user); }
 
 }  // namespace quillon

@@ -106,41 +106,79 @@ std::string json_string(std::string_view text) {
   return out;
 }
 
-CommandReply get_snapshot(const CommandCall& call) {
+// The shared state a ledger command works on; `updating` only for the commands that write.
+struct Ledger {
+  std::shared_ptr<Store> store;
+  std::shared_ptr<AccessLock> access;
+  std::shared_ptr<UpdateState> updating;
+};
+
+enum class Gate { kSignedIn, kWriteAccess };
+
+Taken<Ledger> take_ledger(const CommandCall& call, Gate gate) {
+  Ledger ledger;
   auto store = take_state<Store>(call, "state");
   if (!store) return std::unexpected(store.error());
+  ledger.store = std::move(*store);
   auto access = take_state<AccessLock>(call, "access");
   if (!access) return std::unexpected(access.error());
-
-  std::expected<Snapshot, std::string> snapshot;
-  {
-    auto account = (*access)->lock();
-    if (!account) return std::unexpected("Account service unavailable.");
-    if (auto signed_in = require_signed_in(**account); !signed_in) return std::unexpected(signed_in.error());
-    auto connection = (*store)->lock();
-    if (!connection) return std::unexpected("Database unavailable. Restart Quillon.");
-    snapshot = load_snapshot(**connection);
+  ledger.access = std::move(*access);
+  if (gate == Gate::kWriteAccess) {
+    auto updating = take_state<UpdateState>(call, "updating");
+    if (!updating) return std::unexpected(updating.error());
+    ledger.updating = std::move(*updating);
   }
-  // Written only now, with both locks released.
+  return ledger;
+}
+
+// What a command answers when the account or the database cannot be locked, or an update runs.
+struct OpeningTexts {
+  std::string_view account_unavailable;
+  std::string_view database_unavailable;
+  std::string_view update_in_progress;  // writing commands only
+};
+
+// The common opening of the ledger commands: the account locked and its gate checked, the database
+// locked and, for writes, no update installation running; then `work` on the connection with both
+// locks held. The locks are released before the caller writes its answer.
+template <class Work>
+auto with_ledger(const Ledger& ledger, Gate gate, const OpeningTexts& texts, Work&& work)
+    -> decltype(work(std::declval<Connection&>())) {
+  auto account = ledger.access->lock();
+  if (!account) return std::unexpected(std::string(texts.account_unavailable));
+  auto allowed = gate == Gate::kSignedIn ? require_signed_in(**account) : require_write_access(**account);
+  if (!allowed) return std::unexpected(allowed.error());
+  auto connection = ledger.store->lock();
+  if (!connection) return std::unexpected(std::string(texts.database_unavailable));
+  // Read with both locks held: a write that passes finishes before an installation's backup,
+  // which takes the same two locks.
+  if (ledger.updating && ledger.updating->in_progress.load()) {
+    return std::unexpected(std::string(texts.update_in_progress));
+  }
+  return work(**connection);
+}
+
+constexpr OpeningTexts kLedgerTexts{"Account service unavailable.", "Database unavailable. Restart Quillon.",
+                                    "Update installation is in progress. Please wait."};
+constexpr OpeningTexts kWorkspaceTexts{"Account unavailable.", "Database unavailable.",
+                                       "Please wait for the update to finish."};
+
+CommandReply get_snapshot(const CommandCall& call) {
+  auto ledger = take_ledger(call, Gate::kSignedIn);
+  if (!ledger) return std::unexpected(ledger.error());
+  auto snapshot = with_ledger(*ledger, Gate::kSignedIn, kLedgerTexts, [](Connection& connection) {
+    return load_snapshot(connection);
+  });
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   return JsonText{snapshot_to_json(std::move(*snapshot))};
 }
 
 CommandReply workspace_data(const CommandCall& call) {
-  auto store = take_state<Store>(call, "state");
-  if (!store) return std::unexpected(store.error());
-  auto access = take_state<AccessLock>(call, "access");
-  if (!access) return std::unexpected(access.error());
-
-  std::expected<std::vector<WorkspaceRecord>, std::string> records;
-  {
-    auto account = (*access)->lock();
-    if (!account) return std::unexpected("Account unavailable.");
-    if (auto signed_in = require_signed_in(**account); !signed_in) return std::unexpected(signed_in.error());
-    auto connection = (*store)->lock();
-    if (!connection) return std::unexpected("Database unavailable.");
-    records = list_workspace_records(**connection);
-  }
+  auto ledger = take_ledger(call, Gate::kSignedIn);
+  if (!ledger) return std::unexpected(ledger.error());
+  auto records = with_ledger(*ledger, Gate::kSignedIn, kWorkspaceTexts, [](Connection& connection) {
+    return list_workspace_records(connection);
+  });
   if (!records) return std::unexpected(std::move(records.error()));
   std::string text = "[";
   for (const auto& record : *records) {
@@ -152,62 +190,34 @@ CommandReply workspace_data(const CommandCall& call) {
 }
 
 CommandReply mutate(const CommandCall& call) {
-  auto store = take_state<Store>(call, "state");
-  if (!store) return std::unexpected(store.error());
-  auto access = take_state<AccessLock>(call, "access");
-  if (!access) return std::unexpected(access.error());
-  auto updating = take_state<UpdateState>(call, "updating");
-  if (!updating) return std::unexpected(updating.error());
+  auto ledger = take_ledger(call, Gate::kWriteAccess);
+  if (!ledger) return std::unexpected(ledger.error());
   auto mutation = deserialize_mutation(call.arguments);
   if (!mutation) return std::unexpected(std::move(mutation.error()));
-
-  std::expected<std::string, std::string> id;
-  {
-    auto account = (*access)->lock();
-    if (!account) return std::unexpected("Account service unavailable.");
-    if (auto allowed = require_write_access(**account); !allowed) return std::unexpected(allowed.error());
-    auto connection = (*store)->lock();
-    if (!connection) return std::unexpected("Database unavailable. Restart Quillon.");
-    // Read with both locks held: a write that passes finishes before an installation's backup,
-    // which takes the same two locks.
-    if ((*updating)->in_progress.load()) return std::unexpected("Update installation is in progress. Please wait.");
-    id = apply_mutation(**connection, std::move(*mutation));
-  }
+  auto id = with_ledger(*ledger, Gate::kWriteAccess, kLedgerTexts, [&](Connection& connection) {
+    return apply_mutation(connection, std::move(*mutation));
+  });
   if (!id) return std::unexpected(std::move(id.error()));
   return JsonText{json_string(*id)};
 }
 
 CommandReply workspace_save(const CommandCall& call) {
-  auto store = take_state<Store>(call, "state");
-  if (!store) return std::unexpected(store.error());
-  auto access = take_state<AccessLock>(call, "access");
-  if (!access) return std::unexpected(access.error());
-  auto updating = take_state<UpdateState>(call, "updating");
-  if (!updating) return std::unexpected(updating.error());
+  auto ledger = take_ledger(call, Gate::kWriteAccess);
+  if (!ledger) return std::unexpected(ledger.error());
   auto record = take_value(call, "record");
   if (!record) return std::unexpected(record.error());
   auto convert = take_bool(call, "convert");
   if (!convert) return std::unexpected(convert.error());
-
-  std::expected<std::string, std::string> id;
-  {
-    auto account = (*access)->lock();
-    if (!account) return std::unexpected("Account unavailable.");
-    if (auto allowed = require_write_access(**account); !allowed) return std::unexpected(allowed.error());
-    auto connection = (*store)->lock();
-    if (!connection) return std::unexpected("Database unavailable.");
-    if ((*updating)->in_progress.load()) return std::unexpected("Please wait for the update to finish.");
-    if (*convert) {
-      const json& body = **record;
-      const auto quote_id = body.is_object() ? body.find("id") : body.end();
-      if (!body.is_object() || quote_id == body.end() || !quote_id->is_string()) {
-        return std::unexpected("Choose a quotation.");
-      }
-      id = convert_quote_to_invoice(**connection, quote_id->get_ref<const std::string&>());
-    } else {
-      id = save_workspace_record(**connection, **record);
+  auto id = with_ledger(*ledger, Gate::kWriteAccess, kWorkspaceTexts,
+                        [&](Connection& connection) -> std::expected<std::string, std::string> {
+    if (!*convert) return save_workspace_record(connection, **record);
+    const json& body = **record;
+    const auto quote_id = body.is_object() ? body.find("id") : body.end();
+    if (!body.is_object() || quote_id == body.end() || !quote_id->is_string()) {
+      return std::unexpected("Choose a quotation.");
     }
-  }
+    return convert_quote_to_invoice(connection, quote_id->get_ref<const std::string&>());
+  });
   if (!id) return std::unexpected(std::move(id.error()));
   return JsonText{json_string(*id)};
 }
@@ -240,12 +250,9 @@ CommandReply account_action(const CommandCall& call) {
 
   // The action may wait minutes (a Google sign-in); it runs on the blocking pool so the worker
   // threads stay free for other tasks.
-  auto work = (*app)->runtime().spawn_blocking(
-      [access, store, services, action = std::move(*action), input = **input]() -> std::expected<std::string, std::string> {
-        auto view = run_account_action(*access, *store, action, input, services->account());
-        if (!view) return std::unexpected(std::move(view.error()));
-        return serialize_account_view(std::move(*view));
-      });
+  auto work = (*app)->runtime().spawn_blocking([access, store, services, action = std::move(*action), input = **input] {
+    return quillon::account_action(*access, *store, action, input, services->account());
+  });
   std::expected<std::string, std::string> view;
   try {
     view = work.get();

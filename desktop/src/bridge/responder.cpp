@@ -13,8 +13,6 @@ bool Responder::respond(CommandReply reply) {
   return true;
 }
 
-bool Responder::resolve(const nlohmann::json& value) { return resolve(JsonText{write_json(value)}); }
-
 std::string reply_envelope(const CommandReply& reply) {
   if (reply) return "{\"ok\":" + reply->text + "}";
   std::string envelope = "{\"err\":";

@@ -42,8 +42,6 @@ class Responder {
 
   bool respond(CommandReply reply);
   bool resolve(JsonText value) { return respond(CommandReply(std::move(value))); }
-  // A value built in memory; written compact with keys in ascending order.
-  bool resolve(const nlohmann::json& value);
   bool reject(std::string message) { return respond(std::unexpected(std::move(message))); }
   bool answered() const;
 

@@ -3,6 +3,7 @@
 // Must never throw, never recurse past kJsonNestingLimit, and never let nlohmann's own parse/dump decide a message.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillon {
 
@@ -108,5 +110,54 @@ class JsonPullReader {
   std::size_t pos_ = 0;
   int depth_ = 0;
 };
+
+// Pulls an object's members after peek_value said kObject: `field`(key) names the member's index (nullopt:
+// the member is skipped), a key seen twice is refused, and `take`(index, value) stores each value, its
+// failure reported at the reader's position. Answers which of the N members were present.
+template <std::size_t N, class Field, class Take>
+std::expected<std::array<bool, N>, std::string> pull_object_members(JsonPullReader& reader, Field field, Take take) {
+  std::array<bool, N> seen{};
+  if (auto begun = reader.begin_object(); !begun) return std::unexpected(begun.error());
+  for (bool first = true;; first = false) {
+    auto key = reader.next_key(first);
+    if (!key) return std::unexpected(key.error());
+    if (!key->has_value()) break;
+    std::optional<std::size_t> index = field(**key);
+    if (!index) {
+      if (auto skipped = reader.skip_value(); !skipped) return std::unexpected(skipped.error());
+      continue;
+    }
+    if (seen[*index]) return std::unexpected(reader.error_here(duplicate_field_message(**key)));
+    seen[*index] = true;
+    auto value = reader.read_value();
+    if (!value) return std::unexpected(value.error());
+    if (auto taken = take(*index, *value); !taken) return std::unexpected(reader.error_here(taken.error()));
+  }
+  return seen;
+}
+
+// A structure that is read member by member when it is an object (`pull_object`), and otherwise read
+// whole as a value and checked by `read_value` (its failure reported at the reader's position).
+template <class T, class PullObject, class ReadValue>
+std::expected<T, std::string> pull_structure(JsonPullReader& reader, PullObject pull_object, ReadValue read_value) {
+  auto kind = reader.peek_value();
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == JsonPullReader::Kind::kObject) return pull_object(reader);
+  auto value = reader.read_value();
+  if (!value) return std::unexpected(value.error());
+  std::expected<T, std::string> read = read_value(*value);
+  if (!read) return std::unexpected(reader.error_here(read.error()));
+  return read;
+}
+
+// A whole text that holds one value read by `pull` and nothing after it.
+template <class Pull>
+auto deserialize_whole(std::string_view text, Pull pull) -> decltype(pull(std::declval<JsonPullReader&>())) {
+  JsonPullReader reader(text);
+  auto read = pull(reader);
+  if (!read) return read;
+  if (auto done = reader.finish(); !done) return std::unexpected(done.error());
+  return read;
+}
 
 }  // namespace quillon

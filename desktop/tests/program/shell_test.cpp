@@ -23,7 +23,7 @@ TEST(Responder, FirstAnswerWinsAcrossThreads) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([responder, &accepted, i]() mutable {
-      if (i % 2 ? responder.resolve(json(i)) : responder.reject("no")) ++accepted;
+      if (i % 2 ? responder.resolve(JsonText{std::to_string(i)}) : responder.reject("no")) ++accepted;
     });
   }
   for (auto& thread : threads) thread.join();

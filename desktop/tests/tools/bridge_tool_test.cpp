@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,9 +20,8 @@
 #include "common/base64.h"
 #include "common/json.h"
 #include "common/random.h"
+#include "child_process.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace quillon::testing {
 namespace {
@@ -31,35 +29,11 @@ namespace {
 const char* const kTool = QUILLON_BRIDGE_PATH;
 constexpr std::string_view kPassword = "correct horse battery";
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs the tool with `input` on standard input; answers its exit status and its output lines.
-std::pair<int, std::vector<std::string>> run_lines(const TempDir& temp, const std::vector<std::string>& args,
-                                                    const std::string& input) {
-  const auto in_path = temp / "stdin.txt";
-  const auto out_path = temp / "stdout.txt";
-  std::ofstream(in_path, std::ios::binary) << input;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv{const_cast<char*>(kTool)};
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::vector<std::string> lines;
-  std::istringstream out(read_file(out_path));
-  for (std::string line; std::getline(out, line);) lines.push_back(line);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lines};
+std::pair<int, std::vector<std::string>> run_lines(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv{kTool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_to_end(argv, input);
 }
 
 // A settings file holding an offline account with a local password, as set_local_password leaves it.
@@ -97,7 +71,7 @@ TEST(BridgeTool, LineModeRunsAWholeSession) {
       R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveCustomer","customer":{"id":"","name":"Brook Stores","email":"","address":"1 Main St"}}}})" "\n"
       "\n"
       "not json\n";
-  auto [status, lines] = run_lines(temp, {"--data", data.string()}, session);
+  auto [status, lines] = run_lines({"--data", data.string()}, session);
   ASSERT_EQ(status, 0);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], R"({"err":"Sign in to open this workspace."})");
@@ -115,7 +89,7 @@ TEST(BridgeTool, LineModeRunsAWholeSession) {
       R"({"cmd":"account_action","args":{"action":"local_login","input":{"email":"ada@example.com","password":"correct horse battery"}}})") + "\n" +
       R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveInvoice","invoice":{"id":"","customer_id":")" + customer +
       R"(","issued_on":"2026-03-01","due_on":"2026-03-31","notes":"","lines":[{"description":"Binding","quantity":"1.5","price":"200","tax_rate":"10"}]}}}})" "\n";
-  auto [status2, lines2] = run_lines(temp, {"--data", data.string()}, second);
+  auto [status2, lines2] = run_lines({"--data", data.string()}, second);
   ASSERT_EQ(status2, 0);
   ASSERT_EQ(lines2.size(), 2u);
   const auto invoice = ok_value(lines2[1]).get<std::string>();
@@ -126,7 +100,7 @@ TEST(BridgeTool, LineModeRunsAWholeSession) {
       R"(","amount":"330","paid_on":"2026-03-02","method":"Bank transfer","reference":"TX-9"}}})" "\n" +
       R"({"cmd":"get_snapshot","args":{}})" "\n" +
       R"({"cmd":"workspace_data","args":{}})" "\n";
-  auto [status3, lines3] = run_lines(temp, {"--data", data.string()}, third);
+  auto [status3, lines3] = run_lines({"--data", data.string()}, third);
   ASSERT_EQ(status3, 0);
   ASSERT_EQ(lines3.size(), 5u);
   EXPECT_EQ(ok_value(lines3[1]), invoice);
@@ -146,13 +120,13 @@ TEST(BridgeTool, StartUpFailuresPrintTheirMessage) {
   TempDir temp;
   std::filesystem::create_directories(temp / "data");
   std::ofstream(temp / "data" / "account-settings.json") << "{ not json";
-  auto [status, lines] = run_lines(temp, {"--data", (temp / "data").string()}, "");
+  auto [status, lines] = run_lines({"--data", (temp / "data").string()}, "");
   EXPECT_EQ(status, 1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], R"({"err":"Account settings are damaged. Restore the account settings file from backup."})");
   EXPECT_FALSE(std::filesystem::exists(temp / "data" / "quillon.sqlite3"));
 
-  auto [usage_status, usage_lines] = run_lines(temp, {"serve", "--port", "1"}, "");
+  auto [usage_status, usage_lines] = run_lines({"serve", "--port", "1"}, "");
   EXPECT_EQ(usage_status, 2);
 }
 
@@ -164,23 +138,13 @@ class ServedBridge {
     std::ofstream(temp / "dist" / "index.html") << "<!doctype html><html><head><title>Q</title></head><body></body></html>";
     std::ofstream(temp / "dist" / "assets" / "app.css") << "body{margin:0}";
     std::ofstream(temp / "secret.txt") << "outside";
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string data = (temp / "data").string();
     const std::string dist = (temp / "dist").string();
-    std::vector<char*> argv{const_cast<char*>(kTool), const_cast<char*>("--data"), const_cast<char*>(data.c_str()),
-                            const_cast<char*>("serve"), const_cast<char*>("--dist"), const_cast<char*>(dist.c_str()), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, kTool, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    child_.emplace(std::vector<std::string>{kTool, "--data", data, "serve", "--dist", dist});
     std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
+    while (line.find('\n') == std::string::npos && child_->read_for(std::chrono::milliseconds(100), line)) {
+    }
+    line = line.substr(0, line.find('\n'));
     auto start = parse_json(line);
     EXPECT_TRUE(start.has_value()) << line;
     if (start) {
@@ -190,15 +154,8 @@ class ServedBridge {
   }
 
   int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  ~ServedBridge() {
-    if (pid_ != 0) stop();
+    child_->send(SIGTERM);
+    return child_->wait();
   }
 
   int port() const { return port_; }
@@ -228,7 +185,7 @@ class ServedBridge {
   }
 
  private:
-  pid_t pid_ = 0;
+  std::optional<ChildProcess> child_;
   int port_ = 0;
   std::string token_;
 };

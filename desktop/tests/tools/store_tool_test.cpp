@@ -1,5 +1,5 @@
 // quillon-store, driven as a black box through its JSON-lines protocol.
-#include "database/child_process.h"
+#include "child_process.h"
 #include "common/json.h"
 #include "database/store_fixture.h"
 

@@ -1,8 +1,6 @@
 // quillon-bridge as a separate process: a verified installation starts the installer and ends the
 // program with status 0 without answering.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,10 +17,9 @@
 #include "common/json.h"
 #include "common/random.h"
 #include "fake_https_server.h"
+#include "child_process.h"
 #include "temp_dir.h"
 #include "test_signer.h"
-
-extern char** environ;
 
 namespace quillon::testing {
 namespace {
@@ -40,27 +37,11 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::pair<int, std::vector<std::string>> run_lines(const TempDir& temp, const std::vector<std::string>& args,
-                                                    const std::string& input) {
-  const auto in_path = temp / "stdin.txt";
-  const auto out_path = temp / "stdout.txt";
-  std::ofstream(in_path, std::ios::binary) << input;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv{const_cast<char*>(kTool)};
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, kTool, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::vector<std::string> lines;
-  std::istringstream out(read_file(out_path));
-  for (std::string line; std::getline(out, line);) lines.push_back(line);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lines};
+// Runs the tool with `input` on standard input; answers its exit status and its output lines.
+std::pair<int, std::vector<std::string>> run_lines(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv{kTool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_to_end(argv, input);
 }
 
 // An offline account whose connection settings point at the loopback update server.
@@ -107,7 +88,7 @@ TEST(UpdateTool, AVerifiedInstallationStartsTheInstallerAndEndsTheProgramWithSta
       R"({"cmd":"install_update","args":{"version":"1.1.0"}})" "\n"
       R"({"cmd":"install_update","args":{"version":"1.2.0"}})" "\n"
       R"({"cmd":"check_update","args":{}})" "\n";
-  auto [status, lines] = run_lines(temp, {"--data", data.string(), "--ca-file", ca.string()}, session);
+  auto [status, lines] = run_lines({"--data", data.string(), "--ca-file", ca.string()}, session);
   EXPECT_EQ(status, 0);
   // The last two commands get no answer: the process ended once the installer started.
   ASSERT_EQ(lines.size(), 3u);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::testing {
@@ -95,8 +96,9 @@ class ChildProcess {
     return out;
   }
 
-  void kill_now() {
-    if (pid_ > 0) kill(pid_, SIGKILL);
+  void kill_now() { send(SIGKILL); }
+  void send(int signal) {
+    if (pid_ > 0 && !reaped_) kill(pid_, signal);
   }
 
   // The exit status (or 128 + signal).
@@ -125,6 +127,18 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     at = end + 1;
   }
   return lines;
+}
+
+// Runs a program to its end with `input` on its standard input: its exit status and its output lines.
+inline std::pair<int, std::vector<std::string>> run_to_end(const std::vector<std::string>& argv,
+                                                           const std::string& input) {
+  ChildProcess child(argv);
+  if (!child.started()) return {-1, {}};
+  child.write_all(input);
+  child.close_stdin();
+  std::string out = child.read_to_end(std::chrono::minutes(2));
+  int status = child.wait();
+  return {status, split_lines(out)};
 }
 
 }  // namespace quillon::testing
