@@ -1,3 +1,5 @@
+// The Google sign-in round trip: the browser sent to the consent page, the loopback callback awaited
+// within its time limit, and the code exchanged; never accepts a callback whose state does not match.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -8,7 +10,7 @@
 #include "common/base64.h"
 #include "common/clock.h"
 #include "common/random.h"
-#include "platform/launcher/url_launcher.h"
+#include "common/url_launcher.h"
 #include "account/loopback_listener.h"
 
 namespace quillon {

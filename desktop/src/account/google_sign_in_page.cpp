@@ -1,3 +1,5 @@
+// The page the browser shows after a Google sign-in callback: one self-contained HTML answer built
+// from fixed texts only.
 #include <string>
 #include <string_view>
 

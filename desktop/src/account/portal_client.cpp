@@ -2,7 +2,7 @@
 
 #include "account/user.h"
 #include "common/text.h"
-#include "platform/http/http_client.h"
+#include "common/http_client.h"
 
 namespace quillon {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/json.h"
 #include "database/connection.h"
 #include "common/atomic_file.h"
-#include "platform/session/session_protector.h"
+#include "common/session_protector.h"
 
 namespace quillon {
 namespace {

@@ -1,3 +1,4 @@
+// The small brand image embedded in the sign-in result page (PNG bytes, no file to load).
 #include <string_view>
 
 #include "account/google_oauth.h"

@@ -1,18 +1,15 @@
 // The platform services that account work reaches through narrow interfaces, kept in the registry
-// so the command bridge hands the same ones to every action. Never builds a client that skips checks.
+// so the command bridge hands the same ones to every action. The program builds them (program/).
 #pragma once
 
-#include <expected>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "account/account_actions.h"
 #include "common/clock.h"
 #include "common/random.h"
-#include "platform/http/http_client.h"
-#include "platform/launcher/url_launcher.h"
-#include "platform/session/session_protector.h"
+#include "common/http_client.h"
+#include "common/session_protector.h"
+#include "common/url_launcher.h"
 
 namespace quillon {
 
@@ -25,14 +22,5 @@ struct PlatformServices {
 
   AccountServices account() const { return {*http, *protector, *random, *launcher, *clock}; }
 };
-
-// The program's own: the verified HTTPS client, the Secret Service or the private key file,
-// getrandom, xdg-open and the monotonic clock.
-std::expected<std::shared_ptr<PlatformServices>, std::string> program_platform_services();
-
-// For quillon-bridge and tests: the same, except that the HTTPS client also trusts `extra_ca_pem`
-// and the session key lives as a private file in `key_folder` (no Secret Service).
-std::expected<std::shared_ptr<PlatformServices>, std::string> tool_platform_services(
-    std::string extra_ca_pem, const std::filesystem::path& key_folder);
 
 }  // namespace quillon

@@ -1,3 +1,4 @@
+// The answer side of a command call: one answer per call, whichever thread gives it, and its envelope.
 #include "shell_api.h"
 
 #include "common/json.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/http/http_client.h"
+#include "common/http_client.h"
 #include "shell_api.h"
 
 namespace quillon {

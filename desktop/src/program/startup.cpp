@@ -6,7 +6,7 @@
 #include "account/access_store.h"
 #include "account/remembered_session.h"
 #include "bridge.h"
-#include "platform_services.h"
+#include "program/program_services.h"
 #include "database/store.h"
 #include "database/workspace_database.h"
 #include "common/atomic_file.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/url.h"
-#include "platform/http/http_client.h"
+#include "common/http_client.h"
 #include "updates/installer_starter.h"
 #include "updates/minisign.h"
 

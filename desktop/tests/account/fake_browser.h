@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "account/google_oauth.h"
-#include "platform/launcher/url_launcher.h"
+#include "common/url_launcher.h"
 
 namespace quillon::testing {
 

@@ -16,7 +16,8 @@
 #include "common/random.h"
 #include "fake_browser.h"
 #include "fake_https_server.h"
-#include "platform/http/http_client.h"
+#include "common/http_client.h"
+#include "platform/http/curl_http_client.h"
 #include "account/loopback_listener.h"
 #include "support/fake_clock.h"
 

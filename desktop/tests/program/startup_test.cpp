@@ -10,7 +10,7 @@
 #include "bridge.h"
 #include "database/store.h"
 #include "headless_shell.h"
-#include "platform_services.h"
+#include "program/program_services.h"
 #include "startup.h"
 #include "temp_dir.h"
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/json.h"
+#include "platform/http/curl_http_client.h"
 #include "fake_https_server.h"
 #include "temp_dir.h"
 #include "test_signer.h"

@@ -11,6 +11,7 @@
 #include "account/account_view.h"
 #include "common/base64.h"
 #include "common/json.h"
+#include "platform/http/curl_http_client.h"
 #include "database/workspace_database.h"
 #include "fake_https_server.h"
 #include "temp_dir.h"

@@ -36,7 +36,8 @@
 #include "common/random.h"
 #include "json_lines.h"
 #include "program/headless_shell.h"
-#include "bridge/platform_services.h"
+#include "platform/http/curl_http_client.h"
+#include "program/program_services.h"
 #include "program/startup.h"
 #include "serve.h"
 

@@ -1,4 +1,5 @@
-#include "http_client.h"
+// The libcurl client: one bounded HTTPS exchange per send, never a redirect, never plain HTTP.
+#include "platform/http/curl_http_client.h"
 
 #include <curl/curl.h>
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/launcher/url_launcher.h"
+#include "platform/launcher/xdg_open_launcher.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "session_protector.h"
+#include "common/session_protector.h"
 
 namespace quillon {
 

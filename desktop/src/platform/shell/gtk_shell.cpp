@@ -15,7 +15,7 @@
 #include "asset_server.h"
 #include "command_thread.h"
 #include "page_messages.h"
-#include "platform/launcher/url_launcher.h"
+#include "platform/launcher/xdg_open_launcher.h"
 #include "task_runtime.h"
 
 namespace quillon {

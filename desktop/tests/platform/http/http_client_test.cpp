@@ -1,4 +1,5 @@
-#include "http_client.h"
+#include "common/http_client.h"
+#include "platform/http/curl_http_client.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/launcher/url_launcher.h"
+#include "common/url_launcher.h"
+#include "platform/launcher/xdg_open_launcher.h"
 
 namespace fs = std::filesystem;
 using quillon::XdgOpenLauncher;

@@ -1,5 +1,7 @@
-#include "platform_services.h"
+#include "program/program_services.h"
 
+#include "platform/http/curl_http_client.h"
+#include "platform/launcher/xdg_open_launcher.h"
 #include "platform/session/aes_session_protector.h"
 
 namespace quillon {

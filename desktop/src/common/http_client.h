@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,14 +63,5 @@ class HttpClient {
   virtual ~HttpClient() = default;
   virtual HttpResult send(const HttpRequest& request) = 0;
 };
-
-struct HttpClientOptions {
-  // PEM text of extra certificate authorities to trust besides the system store; set by tests in
-  // code. There is deliberately no way to turn verification off.
-  std::string extra_ca_pem;
-};
-
-// The libcurl client. Each send builds its own handle, so one instance may be shared by threads.
-std::unique_ptr<HttpClient> make_http_client(HttpClientOptions options = {});
 
 }  // namespace quillon

@@ -1,5 +1,5 @@
-// Opens a web address or a mail draft in the user's default handler, outside this program.
-// Never hands the address to a shell and never lets the handler inherit this process's descriptors.
+// The UrlLauncher of the program: the desktop's own opener (xdg-open) for web addresses and mail
+// drafts, started without a shell. Never lets the handler inherit this process's descriptors.
 #pragma once
 
 #include <chrono>
@@ -7,14 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace quillon {
+#include "common/url_launcher.h"
 
-class UrlLauncher {
- public:
-  virtual ~UrlLauncher() = default;
-  // Answers once the browser has been asked to open the address, or a message why it could not be.
-  virtual std::expected<void, std::string> open(std::string_view url) = 0;
-};
+namespace quillon {
 
 // The desktop's own opener (xdg-open), started directly with an argument vector.
 class XdgOpenLauncher final : public UrlLauncher {
