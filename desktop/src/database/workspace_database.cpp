@@ -57,6 +57,10 @@ std::expected<void, std::string> open_database(Connection& connection) {
   if (auto timeout = connection.set_busy_timeout_ms(kBusyTimeoutMs); !timeout) {
     return std::unexpected(database_error(timeout.error()));
   }
+  // Changes take the write lock when they begin: a change that reads first could otherwise not
+  // upgrade its read lock while another process writes, and SQLite fails that at once instead of
+  // waiting out the busy time-out. Begun IMMEDIATE, writers queue behind the time-out.
+  connection.set_transaction_behavior(TransactionBehavior::Immediate);
 
   std::int64_t version = 0;
   {

@@ -20,7 +20,7 @@ extern const std::string_view kSchemaVersion1;
 std::string database_error(const DbError& error);
 std::string database_error(std::string_view database_text);
 
-// Pragmas, busy time-out, schema version check and creation, customer_images. Failure texts are
+// Pragmas, busy time-out, IMMEDIATE change transactions, schema version check and creation, customer_images. Failure texts are
 // database_error(...) or kNewerApplicationMessage.
 std::expected<void, std::string> open_database(Connection& connection);
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillon {
@@ -119,6 +121,54 @@ TEST(StoreTool, WorkspaceCommandsAndAFixedDate) {
   Json snapshot = answer(run.lines[4])["ok"];
   EXPECT_EQ(snapshot["invoices"][0]["issued_on"], "2026-02-03");
   EXPECT_EQ(snapshot["invoices"][0]["due_on"], "2026-02-03");
+}
+
+// Two store processes writing one file at once: changes that read before they write (expenses,
+// payments) wait for the other writer instead of failing with "database is locked".
+TEST(StoreTool, TwoWritersOnOneFileBothSucceed) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  ToolRun setup = run_tool(
+      {db, "--today", "2024-01-01"},
+      R"({"cmd":"mutate","args":{"mutation":{"kind":"SaveCustomer","customer":{"id":"","name":"Ann","email":"","address":""}}}})"
+      "\n");
+  ASSERT_EQ(setup.lines.size(), 1u);
+  ASSERT_TRUE(answer(setup.lines[0]).contains("ok")) << setup.lines[0];
+
+  constexpr int kLines = 300;
+  auto input_for = [&](const std::string& writer) {
+    std::string input;
+    for (int i = 0; i < kLines; ++i) {
+      input += R"({"cmd":"mutate","args":{"mutation":{"kind":"AddExpense","request_id":")" + writer +
+               std::to_string(i) +
+               R"(","description":"Paper","category":"Supplies","amount":"1.00","paid_on":"2024-01-02","method":"Cash"}}})"
+               "\n";
+    }
+    return input;
+  };
+  ChildProcess first({QUILLON_STORE_TOOL, db});
+  ChildProcess second({QUILLON_STORE_TOOL, db});
+  ASSERT_TRUE(first.started() && second.started());
+  std::string first_input = input_for("a-");
+  std::string second_input = input_for("b-");
+  std::thread feed_first([&] { first.write_all(first_input); first.close_stdin(); });
+  std::thread feed_second([&] { second.write_all(second_input); second.close_stdin(); });
+  std::string first_output;
+  std::string second_output;
+  std::thread read_first([&] { first_output = first.read_to_end(std::chrono::minutes(2)); });
+  second_output = second.read_to_end(std::chrono::minutes(2));
+  read_first.join();
+  feed_first.join();
+  feed_second.join();
+  for (const auto* output : {&first_output, &second_output}) {
+    auto lines = split_lines(*output);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+    for (const auto& line : lines) EXPECT_TRUE(answer(line).contains("ok")) << line;
+  }
+  ToolRun count = run_tool({db}, R"({"cmd":"get_snapshot","args":{}})"
+                                 "\n");
+  ASSERT_EQ(count.lines.size(), 1u);
+  EXPECT_EQ(answer(count.lines[0])["ok"]["expenses"].size(), static_cast<std::size_t>(2 * kLines));
 }
 
 }  // namespace
