@@ -350,6 +350,14 @@ std::expected<Transaction, DbError> Transaction::begin(Connection& connection) {
   return Transaction(&connection);
 }
 
+std::expected<Transaction, DbError> Transaction::begin_read(Connection& connection) {
+  auto begun = connection.execute_batch("BEGIN DEFERRED");
+  if (!begun) {
+    return std::unexpected(std::move(begun.error()));
+  }
+  return Transaction(&connection);
+}
+
 Transaction::Transaction(Transaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
 
 Transaction::~Transaction() { rollback(); }

@@ -166,6 +166,9 @@ class Connection {
 class Transaction {
  public:
   static std::expected<Transaction, DbError> begin(Connection& connection);
+  // A read transaction ("BEGIN DEFERRED" whatever the connection's begin statement): the queries
+  // that follow all see one moment of the file, whatever other processes write meanwhile.
+  static std::expected<Transaction, DbError> begin_read(Connection& connection);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;

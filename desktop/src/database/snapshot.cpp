@@ -104,6 +104,12 @@ void write_integer_member(std::string& out, std::string_view key, std::int64_t v
 }  // namespace
 
 std::expected<Snapshot, std::string> load_snapshot(Connection& connection) {
+  // One read transaction for the four queries, so each invoice's paid sum agrees with the payments
+  // listed even while another process writes. It writes nothing and is rolled back at the end.
+  auto reading = Transaction::begin_read(connection);
+  if (!reading) {
+    return std::unexpected(database_error(reading.error()));
+  }
   Snapshot snapshot;
 
   auto customers = collect<Customer>(connection, kCustomersQuery, [](RowReader& reader, Customer& customer) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@ namespace quillon {
 namespace {
 
 using testing::ChildProcess;
+using testing::exec;
 using testing::split_lines;
 using testing::TempFolder;
 
@@ -169,6 +171,60 @@ TEST(StoreTool, TwoWritersOnOneFileBothSucceed) {
                                  "\n");
   ASSERT_EQ(count.lines.size(), 1u);
   EXPECT_EQ(answer(count.lines[0])["ok"]["expenses"].size(), static_cast<std::size_t>(2 * kLines));
+}
+
+// A snapshot taken while another process records payments is one moment of the file: every
+// invoice's paid equals the sum of the payments listed for it.
+TEST(StoreTool, SnapshotDuringAnotherWriterAgreesWithItself) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  constexpr int kInvoices = 400;
+  {
+    Connection connection = testing::open_workspace(db);
+    exec(connection,
+         "INSERT INTO customers(id,name,email,address) VALUES('c','Ann','','');"
+         "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k+1 FROM n WHERE k<" +
+             std::to_string(kInvoices - 1) +
+             ") INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,"
+             "notes,lines,subtotal,tax,total) SELECT 'i'||k,printf('INV-%05d',k+1),'c','Ann','','2024-01-01',"
+             "'2024-01-31','Issued','','[]',100000,0,100000 FROM n;");
+  }
+  std::string payments;
+  for (int i = 0; i < 4000; ++i) {
+    payments += R"({"cmd":"mutate","args":{"mutation":{"kind":"AddPayment","request_id":"p)" + std::to_string(i) +
+                R"(","invoice_id":"i)" + std::to_string(i % kInvoices) +
+                R"(","amount":"0.01","paid_on":"2024-01-02","method":"Cash","reference":""}}})"
+                "\n";
+  }
+  std::string snapshots;
+  for (int i = 0; i < 120; ++i) snapshots += "{\"cmd\":\"get_snapshot\",\"args\":{}}\n";
+
+  ChildProcess writer({QUILLON_STORE_TOOL, db});
+  ChildProcess reader({QUILLON_STORE_TOOL, db});
+  ASSERT_TRUE(writer.started() && reader.started());
+  std::thread feed_writer([&] { writer.write_all(payments); writer.close_stdin(); });
+  std::string written;
+  std::thread drain_writer([&] { written = writer.read_to_end(std::chrono::minutes(2)); });
+  reader.write_all(snapshots);
+  reader.close_stdin();
+  std::string read = reader.read_to_end(std::chrono::minutes(2));
+  feed_writer.join();
+  drain_writer.join();
+
+  int disagreeing = 0;
+  auto lines = split_lines(read);
+  ASSERT_EQ(lines.size(), 120u);
+  for (const auto& line : lines) {
+    Json snapshot = answer(line)["ok"];
+    std::map<std::string, std::int64_t> listed;
+    for (const auto& payment : snapshot["payments"]) {
+      listed[payment["invoice_id"].get<std::string>()] += payment["amount"].get<std::int64_t>();
+    }
+    for (const auto& invoice : snapshot["invoices"]) {
+      if (invoice["paid"].get<std::int64_t>() != listed[invoice["id"].get<std::string>()]) ++disagreeing;
+    }
+  }
+  EXPECT_EQ(disagreeing, 0);
 }
 
 }  // namespace
