@@ -49,9 +49,14 @@ bool fsync_retrying(int fd) {
 std::expected<void, SaveFailure> replace_file_atomically(const std::filesystem::path& target,
                                                          const std::filesystem::path& temp_path,
                                                          std::string_view bytes) {
-  Fd temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode));
+  // Whatever stands at the temporary name goes first: a file left by an earlier save, or a link
+  // planted there (the link itself is removed, never what it points to). The file is then created
+  // new and exclusive, so the save can only ever write into a file of its own.
+  if (::unlink(temp_path.c_str()) != 0 && errno != ENOENT)
+    return std::unexpected(SaveFailure{SaveStage::kCreate, errno_text(errno)});
+  Fd temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
   if (temp.get() < 0) return std::unexpected(SaveFailure{SaveStage::kCreate, errno_text(errno)});
-  // A temporary file left behind by an older program may carry wider permissions.
+  // Exactly 0600, whatever the process's umask left.
   if (::fchmod(temp.get(), kPrivateFileMode) != 0)
     return std::unexpected(SaveFailure{SaveStage::kCreate, errno_text(errno)});
   if (!write_all(temp.get(), bytes) || !fsync_retrying(temp.get()))

@@ -21,9 +21,10 @@ struct SaveFailure {
   std::string detail;  // the system's own error text, for diagnostics only
 };
 
-// Creates or empties `temp_path` (mode 0600), writes all of `bytes`, flushes it to the disk, renames
-// it over `target`, then flushes the folder so the rename itself is durable. The temporary file is
-// not removed after a failure; the next save empties it again.
+// Removes whatever stands at `temp_path` (a link there is removed, never followed), creates it new and
+// exclusive (mode 0600), writes all of `bytes`, flushes it to the disk, renames it over `target`, then
+// flushes the folder so the rename itself is durable. The temporary file is not removed after a
+// failure; the next save replaces it.
 std::expected<void, SaveFailure> replace_file_atomically(const std::filesystem::path& target,
                                                          const std::filesystem::path& temp_path,
                                                          std::string_view bytes);

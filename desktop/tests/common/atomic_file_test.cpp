@@ -33,6 +33,21 @@ TEST(AtomicFile, StaleTemporaryFileIsEmptiedAndMadePrivate) {
   EXPECT_EQ(mode_of(dir / "settings.json"), 0600u);
 }
 
+// A link planted at the temporary name is removed, never written through: the file it points to keeps
+// its content and the target becomes a regular file of its own.
+TEST(AtomicFile, LinkPlantedAtTheTemporaryNameIsNotFollowed) {
+  TempFolder dir;
+  auto elsewhere = dir / "elsewhere.txt";
+  write_bytes(elsewhere, "not yours");
+  std::filesystem::create_symlink(elsewhere, dir / "account-settings.tmp");
+  auto target = dir / "account-settings.json";
+  ASSERT_TRUE(replace_file_atomically(target, dir / "account-settings.tmp", "{\"new\":1}").has_value());
+  EXPECT_EQ(read_bytes(elsewhere), "not yours");
+  EXPECT_FALSE(std::filesystem::is_symlink(target));
+  EXPECT_EQ(read_bytes(target), "{\"new\":1}");
+  EXPECT_EQ(mode_of(target), 0600u);
+}
+
 TEST(AtomicFile, TemporaryFileThatCannotBeCreatedLeavesTargetUntouched) {
   TempFolder dir;
   auto target = dir / "settings.json";
