@@ -1,5 +1,7 @@
 #include "run_app.h"
 
+#include <csignal>
+
 #include "bridge/bridge.h"
 #include "gtk_shell.h"
 #include "program/startup.h"
@@ -9,6 +11,9 @@ namespace quillon {
 AppContext create_app_context() { return generate_context(embedded_asset_set()); }
 
 void run_app(bool automation) {
+  // A file-size limit (ulimit -f) makes a database write fail with its error answer instead of
+  // ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   static const AppContext context = create_app_context();
   ShellOptions options;
   options.automation = automation;

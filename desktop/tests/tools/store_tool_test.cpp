@@ -227,5 +227,32 @@ TEST(StoreTool, SnapshotDuringAnotherWriterAgreesWithItself) {
   EXPECT_EQ(disagreeing, 0);
 }
 
+// Under a file-size limit the write that would pass it fails with the usual database error answer;
+// the process goes on answering instead of being ended by SIGXFSZ.
+TEST(StoreTool, FileSizeLimitIsAnsweredWithAnError) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  ASSERT_EQ(run_tool({db}, "").exit_code, 0);  // the schema, written without a limit
+  std::string input;
+  for (int i = 0; i < 40; ++i) {
+    input += R"({"cmd":"mutate","args":{"mutation":{"kind":"AddExpense","request_id":"x)" + std::to_string(i) +
+             R"(","description":"Paper","category":"Supplies","amount":"1.00","paid_on":"2024-01-02","method":"Cash"}}})"
+             "\n";
+  }
+  auto [status, lines] = testing::run_to_end(
+      {"/bin/sh", "-c", "ulimit -f 64 && exec \"$0\" \"$1\"", QUILLON_STORE_TOOL, db}, input);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 40u);
+  int failed = 0;
+  for (const auto& line : lines) {
+    Json reply = answer(line);
+    if (reply.contains("err")) {
+      ++failed;
+      EXPECT_TRUE(reply["err"].get<std::string>().starts_with("Database operation failed: ")) << line;
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -131,6 +131,8 @@ int run_server(HeadlessShell& shell, const Options& options, const sigset_t& sto
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) makes the write fail with an error answer instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   if (!parse(argc, argv, options)) return usage();
 

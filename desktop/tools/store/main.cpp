@@ -11,6 +11,7 @@
 #include "workspace/quote_conversion.h"
 #include "workspace/workspace_records.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -30,6 +31,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) makes the write fail with an error answer instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string path;
   std::string today;
   for (int i = 1; i < argc; ++i) {
