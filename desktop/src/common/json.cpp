@@ -552,10 +552,12 @@ std::string JsonPullReader::error_here(std::string_view message) const {
 
 namespace {
 
-// 0: written as it is; 1: two-character escape; 2: \u00xx.
+// 0: written as it is; 1: two-character escape; 2: \u00xx; 3: the start of a multi-byte character,
+// checked (text from the database may hold bytes that are not UTF-8).
 constexpr std::array<char, 256> make_escape_table() {
   std::array<char, 256> table{};
   for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = 2;
+  for (int c = 0x80; c < 0x100; ++c) table[static_cast<std::size_t>(c)] = 3;
   for (const char c : {'\b', '\f', '\n', '\r', '\t', '"', '\\'}) table[static_cast<unsigned char>(c)] = 1;
   return table;
 }
@@ -620,9 +622,20 @@ void append_json_string(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char kind = kEscape[static_cast<unsigned char>(s[i])];
     if (kind == 0) continue;
+    if (kind == 3) {
+      const DecodedChar decoded = decode_utf8_at(s, i);
+      if (decoded.valid) {
+        i += decoded.length - 1;
+        continue;
+      }
+    }
     out.append(s.data() + run, i - run);
     run = i + 1;
-    if (kind == 1) {
+    if (kind == 3) {
+      // A byte that is not part of a well-formed character is written as U+FFFD, so the answer is
+      // always valid JSON.
+      out.append("\xEF\xBF\xBD");
+    } else if (kind == 1) {
       out.push_back('\\');
       out.push_back(short_escape(s[i]));
     } else {

@@ -35,7 +35,8 @@ void append_json(std::string& out, const Json& value);
 std::string write_json_pretty(const Json& value);
 
 // Appends `s` as a JSON string: \" \\ \b \f \n \r \t, other controls as \u00xx (lower case),
-// everything else (slash, DEL, non-ASCII) as it is.
+// everything else (slash, DEL, well-formed non-ASCII) as it is; a byte that is not part of a
+// well-formed UTF-8 character as U+FFFD, so the result is always valid JSON.
 void append_json_string(std::string& out, std::string_view s);
 
 // Shortest decimal text that reads back to `value`, with ".0" added when it would look like an integer.

@@ -254,5 +254,26 @@ TEST(StoreTool, FileSizeLimitIsAnsweredWithAnError) {
   EXPECT_GT(failed, 0);
 }
 
+// Text that another program wrote into the database without being UTF-8 still gives a snapshot that
+// is valid JSON: each stray byte is written as U+FFFD.
+TEST(StoreTool, SnapshotOfTextThatIsNotUtf8IsValidJson) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  {
+    Connection connection = testing::open_workspace(db);
+    exec(connection,
+         "INSERT INTO customers(id,name,email,address) VALUES('c',CAST(X'416EFF6E' AS TEXT),'',"
+         "CAST(X'C3A9E282' AS TEXT));");
+  }
+  ToolRun run = run_tool({db}, R"({"cmd":"get_snapshot","args":{}})"
+                               "\n");
+  ASSERT_EQ(run.lines.size(), 1u);
+  auto parsed = parse_json(run.lines[0]);
+  ASSERT_TRUE(parsed.has_value()) << run.lines[0];
+  const Json& customer = (*parsed)["ok"]["customers"][0];
+  EXPECT_EQ(customer["name"], "An\xEF\xBF\xBDn");
+  EXPECT_EQ(customer["address"], "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace quillon
