@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -161,14 +164,20 @@ class ServedBridge {
   int port() const { return port_; }
   const std::string& token() const { return token_; }
 
-  // One raw exchange; answers the whole response.
-  std::string exchange(const std::string& request) const {
+  // A connected socket to the server.
+  int connect_to() const {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  }
+
+  // One raw exchange; answers the whole response.
+  std::string exchange(const std::string& request) const {
+    const int fd = connect_to();
     EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     std::string response;
     char buffer[4096];
@@ -249,6 +258,57 @@ TEST(BridgeTool, ServeModeAnswersOnlyWithTheToken) {
     EXPECT_EQ(response.find("outside"), std::string::npos) << path;
     EXPECT_NE(response.find("<title>Q</title>"), std::string::npos) << path;
   }
+  EXPECT_EQ(served.stop(), 0);
+}
+
+// Ambiguous heads are refused: two Host headers, or two Content-Lengths that differ.
+TEST(BridgeTool, ServeModeRefusesAmbiguousHeads) {
+  TempDir temp;
+  ServedBridge served(temp);
+  ASSERT_GT(served.port(), 0);
+  const std::string call = R"({"cmd":"get_snapshot","args":{}})";
+  const std::string token = "X-Quillon-Token: " + served.token() + "\r\n";
+  const std::string length = "Content-Length: " + std::to_string(call.size()) + "\r\n";
+  const std::string ambiguous[] = {
+      "POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nHost: attacker.example\r\n" + token + length + "\r\n" + call,
+      "POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\n" + token + length + "Content-Length: 2\r\n\r\n" + call,
+  };
+  for (const auto& request : ambiguous) {
+    auto response = served.exchange(request);
+    EXPECT_TRUE(response.starts_with("HTTP/1.1 400 ")) << response;
+  }
+  // The same length twice is not a conflict.
+  auto repeated = served.exchange("POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\n" + token + length + length + "\r\n" + call);
+  EXPECT_TRUE(repeated.starts_with("HTTP/1.1 200 ")) << repeated;
+  EXPECT_EQ(served.stop(), 0);
+}
+
+// Connections that trickle their head byte by byte are closed at the head's deadline, so they cannot
+// keep every connection slot taken from other clients.
+TEST(BridgeTool, ServeModeClosesHeadsThatTrickle) {
+  TempDir temp;
+  ServedBridge served(temp);
+  ASSERT_GT(served.port(), 0);
+  std::vector<int> slow;
+  for (int i = 0; i < 64; ++i) {
+    int fd = served.connect_to();
+    send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (int fd : slow) send(fd, "X", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  const std::string page = "GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n";
+  auto response = served.exchange(page);
+  trickling = false;
+  trickle.join();
+  for (int fd : slow) close(fd);
+  EXPECT_TRUE(response.starts_with("HTTP/1.1 200 ")) << response;
   EXPECT_EQ(served.stop(), 0);
 }
 

@@ -10,12 +10,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 namespace quillon::tools {
 namespace {
 
 constexpr int kIoTimeoutSeconds = 30;
+// The whole request head must arrive within this time, however slowly its bytes trickle in, so a
+// few slow clients cannot keep every connection slot taken.
+constexpr auto kHeadDeadline = std::chrono::seconds(5);
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -37,6 +41,7 @@ const char* reason(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 411: return "Length Required";
     case 413: return "Content Too Large";
     case 500: return "Internal Server Error";
@@ -73,12 +78,20 @@ HttpServerResponse plain(int status, std::string body) {
   return response;
 }
 
-// Reads until the head is complete; whatever of the body came with it stays in `buffer`.
+// Reads until the head is complete; whatever of the body came with it stays in `buffer`. A head not
+// complete by its deadline answers 408.
 std::expected<std::size_t, int> read_head(int fd, std::string& buffer) {
   char chunk[8192];
+  const auto deadline = std::chrono::steady_clock::now() + kHeadDeadline;
   for (;;) {
     if (auto end = buffer.find("\r\n\r\n"); end != std::string::npos) return end;
     if (buffer.size() > LoopbackHttpServer::kHeadLimit) return std::unexpected(413);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::unexpected(408);
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return std::unexpected(408);
     const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::unexpected(0);  // closed or timed out: nothing to answer
@@ -110,6 +123,20 @@ std::expected<HttpServerRequest, int> parse_head(std::string_view head) {
     request.headers.emplace_back(lower(name), std::string(trim(header.substr(colon + 1))));
   }
   return request;
+}
+
+// The refusal text for a head with more than one Host, or Content-Length values that differ.
+std::optional<std::string> ambiguous_header(const HttpServerRequest& request) {
+  int hosts = 0;
+  std::optional<std::string_view> length;
+  for (const auto& [name, value] : request.headers) {
+    if (name == "host" && ++hosts > 1) return "More than one Host header.\n";
+    if (name == "content-length") {
+      if (length && *length != value) return "Conflicting Content-Length headers.\n";
+      length = value;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -200,12 +227,19 @@ void LoopbackHttpServer::serve(int connection) {
   std::string buffer;
   auto head_end = read_head(connection, buffer);
   if (!head_end) {
-    if (head_end.error() != 0) write_response(connection, plain(head_end.error(), "Request head too large.\n"), false);
+    if (head_end.error() == 408) write_response(connection, plain(408, "Request head took too long.\n"), false);
+    else if (head_end.error() != 0) write_response(connection, plain(head_end.error(), "Request head too large.\n"), false);
     return;
   }
   auto request = parse_head(std::string_view(buffer).substr(0, *head_end));
   if (!request) {
     write_response(connection, plain(request.error(), "Malformed request.\n"), false);
+    return;
+  }
+  // Two Host headers, or Content-Lengths that disagree, make the request ambiguous (RFC 9112):
+  // refused rather than served by the first.
+  if (auto ambiguous = ambiguous_header(*request)) {
+    write_response(connection, plain(400, *ambiguous), false);
     return;
   }
   std::string body = buffer.substr(*head_end + 4);
