@@ -93,6 +93,24 @@ std::expected<void, std::string> create_private_folders(const std::filesystem::p
   return {};
 }
 
+void make_private_tree(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return;
+  fs::permissions(folder, fs::perms(kPrivateFolderMode), ec);
+  // The iterator does not descend through links to folders; links themselves are skipped.
+  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code ignored;
+    const fs::file_status status = it->symlink_status(ignored);
+    if (fs::is_directory(status)) {
+      fs::permissions(it->path(), fs::perms(kPrivateFolderMode), ignored);
+    } else if (fs::is_regular_file(status)) {
+      fs::permissions(it->path(), fs::perms(kPrivateFileMode), ignored);
+    }
+  }
+}
+
 void create_private_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) ::close(fd);

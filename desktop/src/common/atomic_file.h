@@ -36,6 +36,10 @@ std::expected<void, SaveFailure> save_file_atomically(const std::filesystem::pat
 // it is. Answers the system's error text when a part cannot be created or is not a folder.
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
 
+// Makes `folder` and everything below it private, whoever created them: folders 0700, files 0600.
+// Links are neither followed nor changed. Entries that cannot be changed are left as they are.
+void make_private_tree(const std::filesystem::path& folder);
+
 // Creates an empty file with mode 0600 when nothing stands at `path`; anything already there is left
 // alone. Databases are made private this way before SQLite first opens them (it would create 0644).
 void create_private_file(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include "database/store_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <map>
@@ -273,6 +274,24 @@ TEST(StoreTool, SnapshotOfTextThatIsNotUtf8IsValidJson) {
   const Json& customer = (*parsed)["ok"]["customers"][0];
   EXPECT_EQ(customer["name"], "An\xEF\xBF\xBDn");
   EXPECT_EQ(customer["address"], "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// The database the tool creates, and the journal files beside it, are private to the user.
+TEST(StoreTool, CreatesThePrivateDatabase) {
+  TempFolder folder;
+  std::string db = folder.file("quillon.sqlite3");
+  ChildProcess tool({QUILLON_STORE_TOOL, db});
+  ASSERT_TRUE(tool.started());
+  tool.write_all(R"({"cmd":"get_snapshot","args":{}})"
+                 "\n");
+  std::string output;
+  while (output.find('\n') == std::string::npos && tool.read_for(std::chrono::milliseconds(100), output)) {
+  }
+  for (const std::string suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((db + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // standard input (development and test tool; no sign-in gate).
 #include "json_lines.h"
 
+#include "common/atomic_file.h"
 #include "database/field_checks.h"
 #include "database/mutation.h"
 #include "database/mutation_engine.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     return usage();
   }
 
+  // A new database is created private (SQLite would make it 0644; its -wal and -shm follow its mode).
+  if (!path.starts_with("file:") && path != ":memory:") quillon::create_private_file(path);
   auto connection = quillon::Connection::open(path);
   if (!connection) {
     std::cout << quillon::err_line(quillon::database_error(connection.error())) << std::endl;
