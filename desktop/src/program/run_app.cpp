@@ -1,6 +1,12 @@
 #include "run_app.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "bridge/bridge.h"
 #include "common/atomic_file.h"
@@ -10,6 +16,21 @@
 namespace quillon {
 
 AppContext create_app_context() { return generate_context(embedded_asset_set()); }
+
+namespace {
+
+// One program at a time per data folder: a second copy would be a second writer of the database
+// and of the settings file. The lock is held on a file in the folder for the life of the process
+// (the descriptor is never closed; the kernel lets go when the process ends, even on a crash).
+// Answers false only when another process holds it; a lock file that cannot be opened at all is
+// left to the start-up step, which reports a folder it cannot use.
+bool lock_data_folder(const std::filesystem::path& folder) {
+  const int fd = ::open((folder / "quillon.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return true;
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+}  // namespace
 
 void run_app(bool automation) {
   // A file-size limit (ulimit -f) makes a database write fail with its error answer instead of
@@ -21,6 +42,11 @@ void run_app(bool automation) {
   // already kept there becomes private, whoever created it. A folder that cannot be made is
   // reported by the start-up step.
   const std::filesystem::path folder = data_folder(context);
+  (void)create_private_folders(folder);
+  if (!lock_data_folder(folder)) {
+    std::fputs("Corvane Quillon is already running with this data folder.\n", stderr);
+    std::exit(1);
+  }
   (void)create_private_folders(folder / "webview");
   make_private_tree(folder);
   ShellOptions options;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "window_harness.h"
 
@@ -51,6 +52,35 @@ TEST(PrivateData, TheProgramMakesItsDataFolderPrivateAtStart) {
     program.kill_now();
     program.wait(10s);
   }
+}
+
+TEST(PrivateData, ASecondCopyOnTheSameDataFolderEndsAndLeavesTheFirstWindow) {
+  const fs::path work = fs::path(::testing::TempDir()) / ("quillon-second-work-" + std::to_string(getpid()));
+  VirtualDisplay display(work);
+  ASSERT_TRUE(display.ready());
+  Home home("second-copy");
+
+  Child first = start_program(program_path(), home, display, std::nullopt, work / "first.log");
+  ASSERT_TRUE(wait_until([&] { return display.visible_windows("Corvane Quillon").size() == 1; }, 30s));
+
+  Child second = start_program(program_path(), home, display, std::nullopt, work / "second.log");
+  const auto status = second.wait(15s);
+  ASSERT_TRUE(status.has_value()) << "the second copy kept running";
+  EXPECT_NE(*status, 0);
+  std::ifstream log(work / "second.log");
+  const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(output.find("Corvane Quillon is already running with this data folder."), std::string::npos) << output;
+
+  EXPECT_FALSE(first.wait(0ms)) << "the first copy ended";
+  EXPECT_EQ(display.visible_windows("Corvane Quillon").size(), 1u);
+  first.kill_now();
+  first.wait(10s);
+
+  // Once the first copy has ended, the folder is free again.
+  Child again = start_program(program_path(), home, display, std::nullopt, work / "again.log");
+  EXPECT_TRUE(wait_until([&] { return display.visible_windows("Corvane Quillon").size() == 1; }, 30s));
+  again.kill_now();
+  again.wait(10s);
 }
 
 }  // namespace
