@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "window_harness.h"
 
@@ -105,7 +107,13 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
   ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
   EXPECT_GE(std::chrono::steady_clock::now() - started_, 8s);
   ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).empty(); }, 5s));
-  const std::string main_id = display_->visible_windows(kMainTitle).front();
+  // Read the window list once: during the hand-over it can be empty between two reads.
+  std::vector<std::string> mains;
+  ASSERT_TRUE(wait_until([&] {
+    mains = display_->visible_windows(kMainTitle);
+    return !mains.empty();
+  }, 5s));
+  const std::string main_id = mains.front();
   auto main_rect = display_->geometry(main_id);
   ASSERT_TRUE(main_rect);
   EXPECT_EQ(main_rect->width, 1440);
