@@ -8,8 +8,8 @@
 #include "database/mutation.h"
 #include "database/mutation_engine.h"
 #include "database/snapshot.h"
-#include "database/ledger.h"
 #include "database/workspace_database.h"
+#include "ledger_generator.h"
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -118,69 +117,6 @@ double baseline_payments_per_second(const std::string& path, int count) {
   sqlite3_finalize(insert);
   sqlite3_finalize(commit);
   return rate;
-}
-
-void generate_ledger(const std::string& path) {
-  Connection connection = open_prepared(path);
-  std::mt19937 random(42);
-  must(connection.execute_batch("BEGIN").has_value(), "begin");
-  {
-    auto customer = connection.prepare("INSERT INTO customers(id,name,email,address) VALUES(?1,?2,?3,?4)");
-    for (int i = 0; i < 5000; ++i) {
-      customer->bind(1, "cust" + std::to_string(i));
-      customer->bind(2, "Customer " + std::to_string(random() % 100000));
-      customer->bind(3, "c" + std::to_string(i) + "@example.test");
-      customer->bind(4, std::to_string(i) + " Long Street\nColombo");
-      must(customer->run().has_value(), "customer");
-      customer->reset();
-    }
-    auto invoice = connection.prepare(
-        "INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,"
-        "lines,subtotal,tax,total) VALUES(?1,?2,?3,'Customer','1 Long Street','2026-01-05','2026-02-04','Issued',"
-        "'Thank you for your business.',?4,30000,4500,34500)");
-    for (int i = 0; i < 100000; ++i) {
-      invoice->bind(1, "inv" + std::to_string(i));
-      invoice->bind(2, quillon::invoice_number(i + 1));
-      invoice->bind(3, "cust" + std::to_string(i % 5000));
-      std::string lines = "[";
-      for (int l = 0; l < 3; ++l) {
-        if (l > 0) lines += ',';
-        lines += R"({"description":"Consulting service item )" + std::to_string(l) +
-                 R"(","quantity":"1","price":"100.00","tax_rate":"15"})";
-      }
-      lines += ']';
-      invoice->bind(4, lines);
-      must(invoice->run().has_value(), "invoice");
-      invoice->reset();
-    }
-    auto payment = connection.prepare(
-        "INSERT INTO payments(id,request_id,invoice_id,amount,paid_on,method,reference) VALUES(?1,?2,?3,?4,?5,'Bank "
-        "transfer','REF-1')");
-    for (int i = 0; i < 100000; ++i) {
-      payment->bind(1, "pay" + std::to_string(i));
-      payment->bind(2, "req" + std::to_string(i));
-      payment->bind(3, "inv" + std::to_string(random() % 100000));
-      payment->bind(4, std::int64_t{100});
-      char date[16];
-      std::snprintf(date, sizeof date, "2026-%02d-%02d", int(random() % 12 + 1), int(random() % 28 + 1));
-      payment->bind(5, std::string(date));
-      must(payment->run().has_value(), "payment");
-      payment->reset();
-    }
-    auto expense = connection.prepare(
-        "INSERT INTO expenses(id,request_id,description,category,amount,paid_on,method) VALUES(?1,?2,'Printer "
-        "paper and toner','Office',2599,?3,'Card')");
-    for (int i = 0; i < 50000; ++i) {
-      expense->bind(1, "exp" + std::to_string(i));
-      expense->bind(2, "ereq" + std::to_string(i));
-      char date[16];
-      std::snprintf(date, sizeof date, "2026-%02d-%02d", int(random() % 12 + 1), int(random() % 28 + 1));
-      expense->bind(3, std::string(date));
-      must(expense->run().has_value(), "expense");
-      expense->reset();
-    }
-  }
-  must(connection.execute_batch("COMMIT").has_value(), "commit");
 }
 
 const char* const kSnapshotQueries[] = {
@@ -309,7 +245,8 @@ int main(int argc, char** argv) {
   std::string ledger = (folder / "ledger.sqlite3").string();
   std::filesystem::remove(ledger);
   auto generated = Clock::now();
-  generate_ledger(ledger);
+  auto made = quillon::bench::generate_ledger(ledger);
+  must(made.has_value(), made ? "" : made.error());
   std::printf("generated ledger in %.2f s\n", seconds_since(generated));
   Connection connection = open_prepared(ledger);
   std::size_t json_bytes = 0;

@@ -1,14 +1,26 @@
-// Benchmark of the real window: 1,000 sequential get_snapshot round trips from page script on an
-// empty signed-in workspace (median and 95th percentile), the executable's size, and the resident
-// memory of the program's own process at idle.
+// Benchmark of the real window:
+//  1. 1,000 sequential get_snapshot round trips from page script on an empty signed-in workspace (median
+//     and 95th percentile), the executable's size, and the resident memory of the program's own process
+//     at idle;
+//  2. the page's get_snapshot on the large ledger (5,000 customers, 100,000 invoices of 3 lines, 100,000
+//     payments, 50,000 expenses), from the call to the parsed value, split into the back end (the
+//     bridge's own call, timed in this process on the same database), the delivery (window shell, WebKit
+//     and the hand-over into the page) and the page's parse. Medians of a few round trips.
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <thread>
 
+#include "ledger_generator.h"
+#include "program/headless_shell.h"
+#include "program/program_services.h"
+#include "program/startup.h"
 #include "window_harness.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +30,12 @@ using namespace quillon::window_test;
 namespace {
 
 constexpr int kRoundTrips = 1000;
+constexpr int kLargeRoundTrips = 5;
 constexpr const char* kEmail = "bench@example.com";
 constexpr const char* kPassword = "bench-password-1";
+
+const nlohmann::json kSignIn = {{"action", "local_login"},
+                                {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", false}}}};
 
 long resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -35,36 +51,42 @@ double percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
-}  // namespace
+double median(const std::vector<double>& values) { return percentile(values, 0.5); }
 
-int main() {
-  const fs::path work = fs::temp_directory_path() / ("quillon-window-bench-" + std::to_string(getpid()));
-  VirtualDisplay display(work);
-  if (!display.ready()) {
-    std::cerr << "no virtual display\n";
-    return 1;
+// The automation build on `home`, its main page driven and signed in.
+struct Running {
+  Child program;
+  std::unique_ptr<WebDriver> driver;
+};
+
+std::optional<Running> start_signed_in(const Home& home, const VirtualDisplay& display, const fs::path& work,
+                                       const std::string& log) {
+  const int port = free_loopback_port();
+  Running running{start_program(automation_path(), home, display, port, work / log),
+                  std::make_unique<WebDriver>(port, work)};
+  WebDriver& driver = *running.driver;
+  if (!driver.connected() || !driver.switch_to_page("index.html")) {
+    std::cerr << "cannot drive the program: " << driver.last_error() << "\n";
+    return std::nullopt;
   }
+  wait_until([&] { return driver.execute("return document.readyState") == "complete"; }, 10s);
+  const auto signed_in = driver.invoke("account_action", kSignIn);
+  if (!signed_in.contains("ok")) {
+    std::cerr << "sign-in failed: " << signed_in.dump() << "\n";
+    return std::nullopt;
+  }
+  return running;
+}
+
+int empty_workspace(const VirtualDisplay& display, const fs::path& work) {
   Home home("bench");
   if (!write_local_account(home.data_folder(), kEmail, kPassword)) {
     std::cerr << "cannot prepare the account\n";
     return 1;
   }
-  const int port = free_loopback_port();
-  Child program = start_program(automation_path(), home, display, port, work / "program.log");
-  WebDriver driver(port, work);
-  if (!driver.connected() || !driver.switch_to_page("index.html")) {
-    std::cerr << "cannot drive the program: " << driver.last_error() << "\n";
-    return 1;
-  }
-  wait_until([&] { return driver.execute("return document.readyState") == "complete"; }, 10s);
-  const auto signed_in = driver.invoke(
-      "account_action", {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", false}}}});
-  if (!signed_in.contains("ok")) {
-    std::cerr << "sign-in failed: " << signed_in.dump() << "\n";
-    return 1;
-  }
-
-  const nlohmann::json timings = driver.execute_async(R"(
+  auto running = start_signed_in(home, display, work, "program.log");
+  if (!running) return 1;
+  const nlohmann::json timings = running->driver->execute_async(R"(
     const count = arguments[0];
     (async () => {
       for (let i = 0; i < 50; i++) await window.__QUILLON__.invoke('get_snapshot', {});
@@ -88,7 +110,7 @@ int main() {
   // Idle: after the hand-over, with nothing going on.
   wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, 20s);
   std::this_thread::sleep_for(5s);
-  const long rss = resident_kib(program.pid());
+  const long rss = resident_kib(running->program.pid());
 
   std::printf("get_snapshot round trips (signed in, empty workspace): %d\n", kRoundTrips);
   std::printf("  median %.3f ms, p95 %.3f ms, mean %.3f ms (timer resolution as the page sees it)\n",
@@ -96,7 +118,123 @@ int main() {
   std::printf("executable %s: %.2f MB\n", program_path().filename().c_str(),
               static_cast<double>(fs::file_size(program_path())) / 1e6);
   std::printf("idle resident memory of the program's own process: %.1f MB\n", static_cast<double>(rss) / 1024.0);
-  program.kill_now();
-  fs::remove_all(work);
+  running->program.kill_now();
   return 0;
+}
+
+// The bridge's get_snapshot on the data folder, timed in this process through the same start-up and
+// command path as the program's (milliseconds of each call after one warm-up), and the answer's size.
+std::optional<std::vector<double>> back_end_times(const Home& home, const fs::path& work, size_t& json_bytes) {
+  auto services = tool_platform_services({}, work / "session-keys");
+  if (!services) {
+    std::cerr << "no platform services: " << services.error() << "\n";
+    return std::nullopt;
+  }
+  HeadlessShell shell;
+  if (auto started = setup_app(shell.app(), home.data_folder(), {}, *services); !started) {
+    std::cerr << "start-up failed: " << started.error() << "\n";
+    return std::nullopt;
+  }
+  if (auto signed_in = shell.invoke("account_action", kSignIn); !signed_in) {
+    std::cerr << "sign-in failed: " << signed_in.error() << "\n";
+    return std::nullopt;
+  }
+  std::vector<double> times;
+  for (int i = 0; i <= kLargeRoundTrips; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    auto reply = shell.invoke("get_snapshot", nlohmann::json::object());
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (!reply) {
+      std::cerr << "get_snapshot failed: " << reply.error() << "\n";
+      return std::nullopt;
+    }
+    json_bytes = reply->text.size();
+    if (i > 0) times.push_back(elapsed);
+  }
+  return times;
+}
+
+int large_ledger(const VirtualDisplay& display, const fs::path& work) {
+  Home home("bench-large");
+  if (!write_local_account(home.data_folder(), kEmail, kPassword)) {
+    std::cerr << "cannot prepare the account\n";
+    return 1;
+  }
+  if (auto made = bench::generate_ledger((home.data_folder() / "quillon.sqlite3").string()); !made) {
+    std::cerr << "cannot generate the ledger: " << made.error() << "\n";
+    return 1;
+  }
+  size_t json_bytes = 0;
+  auto back_end = back_end_times(home, work, json_bytes);
+  if (!back_end) return 1;
+
+  auto running = start_signed_in(home, display, work, "program-large.log");
+  if (!running) return 1;
+  // The page's own call path; JSON.parse is watched to tell when the text arrived and how long its parse
+  // took (the longest text parsed during the call is the answer's).
+  const nlohmann::json timings = running->driver->execute_async(R"(
+    const count = arguments[0];
+    const parse = JSON.parse;
+    let parsed = null;
+    JSON.parse = function (text, reviver) {
+      const started = performance.now();
+      const value = parse.call(this, text, reviver);
+      const length = typeof text === 'string' ? text.length : 0;
+      if (parsed === null || length > parsed.length) parsed = {started, ended: performance.now(), length};
+      return value;
+    };
+    (async () => {
+      const runs = [];
+      for (let i = 0; i <= count; i++) {
+        parsed = null;
+        const t0 = performance.now();
+        const value = await window.__QUILLON__.invoke('get_snapshot', {});
+        const t1 = performance.now();
+        if (!value || !Array.isArray(value.invoices)) throw new Error('the answer is not a snapshot');
+        const arrived = parsed ? parsed.started - t0 : t1 - t0;
+        if (i > 0) runs.push({total: t1 - t0, arrived, parse: parsed ? parsed.ended - parsed.started : 0,
+                              invoices: value.invoices.length});
+      }
+      return runs;
+    })().then((runs) => { JSON.parse = parse; done({runs}); },
+              (e) => { JSON.parse = parse; done({error: String(e)}); });)",
+      nlohmann::json::array({kLargeRoundTrips}));
+  running->program.kill_now();
+  if (!timings.contains("runs")) {
+    std::cerr << "large round trips failed: " << timings.dump() << "\n";
+    return 1;
+  }
+  std::vector<double> total, arrived, parse;
+  for (const auto& run : timings["runs"]) {
+    total.push_back(run["total"].get<double>());
+    arrived.push_back(run["arrived"].get<double>());
+    parse.push_back(run["parse"].get<double>());
+  }
+  const double back = median(*back_end);
+  std::printf("get_snapshot on the large ledger (5,000 customers, 100,000 invoices, 100,000 payments, 50,000 "
+              "expenses; %.1f MB of JSON, %d invoices in the page), median of %d:\n",
+              static_cast<double>(json_bytes) / 1e6, timings["runs"][0]["invoices"].get<int>(), kLargeRoundTrips);
+  std::printf("  page round trip, invokeCommand to parsed value: %8.1f ms\n", median(total));
+  std::printf("    back end (the bridge's call):                 %8.1f ms\n", back);
+  std::printf("    delivery (shell and WebKit, into the page):   %8.1f ms\n", median(arrived) - back);
+  std::printf("    the page's parse:                             %8.1f ms\n", median(parse));
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path work = fs::temp_directory_path() / ("quillon-window-bench-" + std::to_string(getpid()));
+  int failed = 0;
+  {
+    VirtualDisplay display(work);
+    if (!display.ready()) {
+      std::cerr << "no virtual display\n";
+      return 1;
+    }
+    failed = empty_workspace(display, work);
+    if (failed == 0) failed = large_ledger(display, work);
+  }
+  fs::remove_all(work);
+  return failed;
 }
