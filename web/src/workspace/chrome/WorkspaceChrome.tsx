@@ -78,6 +78,7 @@ export function WorkspaceChrome(props: WorkspaceChromeProps) {
         type="button"
         className="workspace-shortcuts"
         aria-label="Shortcuts"
+        title="Shortcuts (Alt+Shift+K)"
         aria-keyshortcuts="Alt+Shift+K"
         onClick={() => setShowing(true)}
       >

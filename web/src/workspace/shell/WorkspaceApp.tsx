@@ -168,10 +168,10 @@ function Header({ workspace, signedOut }: { workspace: Workspace; signedOut: (ok
       </div>
       <div className="header-right">
         <div className="workspace-theme-switch" role="group" aria-label="Appearance">
-          <button type="button" aria-label="Light theme" aria-pressed={state.theme === 'light'} onClick={() => setters.setTheme('light')}>
+          <button type="button" aria-label="Light theme" title="Light theme" aria-pressed={state.theme === 'light'} onClick={() => setters.setTheme('light')}>
             <Sun size={13} /> <span>Light</span>
           </button>
-          <button type="button" aria-label="Dark theme" aria-pressed={state.theme === 'dark'} onClick={() => setters.setTheme('dark')}>
+          <button type="button" aria-label="Dark theme" title="Dark theme" aria-pressed={state.theme === 'dark'} onClick={() => setters.setTheme('dark')}>
             <Moon size={13} /> <span>Dark</span>
           </button>
         </div>

@@ -1,0 +1,130 @@
+// The workspace at narrow window widths, against the real back end: from the main window's smallest
+// width (1000 px) up to the default one, every page must fit the window without sideways scrolling,
+// and every control of the header must stay inside the window, uncovered and clickable.
+
+import { expect, test } from './fixtures.mjs';
+
+const WIDTHS = [1000, 1050, 1100, 1150, 1200, 1240, 1280, 1320, 1440];
+const HEIGHT = 720;
+
+const NAV_PAGES = [
+  'Overview',
+  'Customers',
+  'Products & services',
+  'Quotations',
+  'Recurring invoices',
+  'Invoices',
+  'Credit notes',
+  'Payments',
+  'Customer statements',
+  'Suppliers',
+  'Supplier bills',
+  'Expenses',
+  'Reports',
+  'Settings',
+];
+
+// Data with long names, so that tables and cards meet the widths a real business gives them.
+async function seed(workspace) {
+  const mutate = (mutation) => workspace.invoke('mutate', { mutation });
+  const save = (record) => workspace.invoke('workspace_save', { record: { id: '', ...record }, convert: false });
+  const customer = await mutate({
+    kind: 'SaveCustomer',
+    customer: { id: '', name: 'Anuradhapura Hardware & Building Supplies (Private) Limited', email: 'accounts.department@anuradhapura-hardware.lk', address: '12 Galle Road\nColombo 3' },
+  });
+  const lines = [{ description: 'Quarterly maintenance of the air conditioning in the showroom', quantity: '12', price: '125000.00', tax_rate: '18' }];
+  const invoice = await mutate({ kind: 'SaveInvoice', invoice: { id: '', customer_id: customer, issued_on: '2026-01-05', due_on: '2026-01-19', notes: '', lines } });
+  await mutate({ kind: 'IssueInvoice', id: invoice });
+  await mutate({ kind: 'AddPayment', request_id: crypto.randomUUID(), invoice_id: invoice, amount: '250000.00', paid_on: '2026-01-06', method: 'Bank transfer', reference: 'BOC-2026-000184-TRANSFER' });
+  await mutate({ kind: 'AddExpense', request_id: crypto.randomUUID(), description: 'Electricity for the showroom and the warehouse, December', category: 'Utilities', amount: '48250.75', paid_on: '2026-01-07', method: 'Cash' });
+  await save({ kind: 'item', name: 'Industrial ceiling fan with remote control, 56 inch', code: 'FAN-56-REMOTE-0001', item_type: 'Product', unit: 'Each', price: '38500.00', tax: '18', stock: '3', low_stock: '5' });
+  const supplier = await save({ kind: 'supplier', name: 'Kelani Valley Electrical Wholesale Distributors', email: 'orders@kelanivalley-electrical.lk', phone: '+94 11 234 5678', address: 'Kelaniya' });
+  await save({ kind: 'bill', name: 'KVE-BILL-2026-000917', supplier_id: supplier, supplier_name: 'Kelani Valley Electrical Wholesale Distributors', category: 'Stock purchases', issued_on: '2026-01-03', due_on: '2026-01-31', amount: '412500.00', paid_amount: '0.00', status: 'Unpaid' });
+  await save({ kind: 'quote', name: 'Showroom air conditioning, yearly contract', customer_id: customer, issued_on: '2026-01-02', due_on: '2026-02-02', lines });
+  await save({ kind: 'recurring', name: 'Monthly maintenance visit, head office', customer_id: customer, due_on: '2026-02-01', frequency: 'Monthly', lines });
+  await save({ kind: 'credit_note', name: 'CN-2026-0001', customer_id: customer, issued_on: '2026-01-08', amount: '12500.00', invoice_id: 'INV-0001', notes: 'Returned goods' });
+}
+
+async function openNavPage(page, name) {
+  await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name, exact: true }).click();
+  await expect(page.locator('.breadcrumbs .current')).toHaveText(name);
+}
+
+// Every way the current page fails the width, as readable lines; none when it fits.
+function widthProblems() {
+  const root = document.scrollingElement;
+  const width = root.clientWidth;
+  const problems = [];
+  const name = (el) => `${el.tagName.toLowerCase()}${el.className && typeof el.className === 'string' ? `.${el.className.trim().split(/\s+/).join('.')}` : ''}${el.getAttribute('aria-label') ? `[${el.getAttribute('aria-label')}]` : ''}`;
+  if (root.scrollWidth > width) problems.push(`the page scrolls sideways: ${root.scrollWidth} px wide in ${width} px`);
+
+  // Elements reaching past the window's right edge, unless a scrolling box of their own holds them.
+  const clippedByScroller = (el) => {
+    for (let up = el.parentElement; up && up !== document.body; up = up.parentElement) {
+      if (getComputedStyle(up).overflowX !== 'visible' && up.getBoundingClientRect().right <= width + 0.5) return true;
+    }
+    return false;
+  };
+  for (const el of document.querySelectorAll('.app *')) {
+    if (el.closest('dialog:not([open])')) continue;
+    const box = el.getBoundingClientRect();
+    if (box.width > 0 && box.right > width + 0.5 && !clippedByScroller(el)) problems.push(`${name(el)} ends at ${Math.round(box.right)} px`);
+  }
+
+  // Each control of the header: whole inside the window and the header, and the one hit at its centre.
+  const header = document.querySelector('.workspace-header');
+  const bar = header.getBoundingClientRect();
+  for (const control of header.querySelectorAll('button, a')) {
+    if (control.closest('dialog')) continue;
+    const box = control.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) {
+      problems.push(`${name(control)} is not shown`);
+      continue;
+    }
+    if (box.left < Math.max(0, bar.left) - 0.5 || box.right > Math.min(width, bar.right) + 0.5 || box.top < bar.top - 0.5 || box.bottom > bar.bottom + 0.5) {
+      problems.push(`${name(control)} lies outside the header: ${Math.round(box.left)}–${Math.round(box.right)} px`);
+      continue;
+    }
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    if (!hit || !control.contains(hit)) problems.push(`${name(control)} is covered by ${hit ? name(hit) : 'nothing'}`);
+  }
+  const strip = header.querySelector('.workspace-drag');
+  if (strip && strip.getBoundingClientRect().width < 40) problems.push(`the drag strip is ${Math.round(strip.getBoundingClientRect().width)} px wide`);
+  return problems;
+}
+
+for (const width of WIDTHS) {
+  test(`at ${width} px every workspace page fits the window and every header control can be reached`, async ({ page, workspace, shots }) => {
+    test.setTimeout(120_000);
+    await seed(workspace);
+    await page.setViewportSize({ width, height: HEIGHT });
+    await page.reload();
+    await page.locator('.app').waitFor();
+    await expect(page.locator('.home-notifications')).toContainText('1 overdue');
+
+    const failures = {};
+    const check = async (label) => {
+      const problems = await page.evaluate(widthProblems);
+      if (problems.length) failures[label] = problems;
+      if (width === WIDTHS[0]) await shots(`chrome-narrow-${label.toLowerCase().replace(/[^a-z]+/g, '-')}`, { fullPage: true });
+    };
+
+    for (const name of NAV_PAGES) {
+      await openNavPage(page, name);
+      await check(name);
+    }
+    await openNavPage(page, 'Overview');
+    await page.locator('button[title="Open Business setup"]').click();
+    await expect(page.locator('.breadcrumbs .current')).toHaveText('Business setup');
+    await check('Business setup');
+    await openNavPage(page, 'Invoices');
+    await page.getByRole('table', { name: 'Invoices' }).getByRole('button', { name: 'Open', exact: true }).click();
+    await expect(page.locator('.invoice-paper')).toBeVisible();
+    await check('Invoice document');
+
+    expect(failures).toEqual({});
+    // The header's buttons answer a real click where they stand: the shortcuts dialog opens.
+    await page.getByRole('button', { name: 'Shortcuts' }).click();
+    await expect(page.locator('dialog.workspace-shortcuts-dialog')).toBeVisible();
+  });
+}
