@@ -133,12 +133,11 @@ double last_load_seconds = 0;
 
 double snapshot_seconds(Connection& connection, std::size_t& json_bytes) {
   auto start = Clock::now();
-  auto snapshot = quillon::load_snapshot(connection);
-  must(snapshot.has_value(), snapshot ? "" : snapshot.error());
-  last_load_seconds = seconds_since(start);
-  std::string json = quillon::snapshot_to_json(std::move(*snapshot));
+  auto json = quillon::snapshot_json(connection);
+  must(json.has_value(), json ? "" : json.error());
   double elapsed = seconds_since(start);
-  json_bytes = json.size();
+  last_load_seconds = elapsed;
+  json_bytes = json->size();
   return elapsed;
 }
 

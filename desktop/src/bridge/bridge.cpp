@@ -167,10 +167,10 @@ CommandReply get_snapshot(const CommandCall& call) {
   auto ledger = take_ledger(call, Gate::kSignedIn);
   if (!ledger) return std::unexpected(ledger.error());
   auto snapshot = with_ledger(*ledger, Gate::kSignedIn, kLedgerTexts, [](Connection& connection) {
-    return load_snapshot(connection);
+    return snapshot_json(connection);
   });
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return JsonText{snapshot_to_json(std::move(*snapshot))};
+  return JsonText{std::move(*snapshot)};
 }
 
 CommandReply workspace_data(const CommandCall& call) {

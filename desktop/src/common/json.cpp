@@ -649,6 +649,38 @@ void append_json_string(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+std::size_t end_of_written_json_string(std::string_view text, std::size_t pos) {
+  constexpr std::size_t kNo = std::string_view::npos;
+  if (pos >= text.size() || text[pos] != '"') return kNo;
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const char kind = kEscape[c];
+    if (kind == 0) continue;
+    if (c == '"') return i + 1;
+    if (kind == 3) {
+      const DecodedChar decoded = decode_utf8_at(text, i);
+      if (!decoded.valid) return kNo;
+      i += decoded.length - 1;
+      continue;
+    }
+    if (c != '\\' || i + 1 >= text.size()) return kNo;  // a raw control character
+    const char escaped = text[++i];
+    if (escaped == 'u') {
+      // Only \u00xx in lower case, for a control character without a two-character escape.
+      if (i + 4 >= text.size() || text[i + 1] != '0' || text[i + 2] != '0') return kNo;
+      const char high = text[i + 3];
+      const char low = text[i + 4];
+      const int low_value = low >= '0' && low <= '9' ? low - '0' : low >= 'a' && low <= 'f' ? low - 'a' + 10 : -1;
+      if ((high != '0' && high != '1') || low_value < 0 || kEscape[(high - '0') * 16 + low_value] != 2) return kNo;
+      i += 4;
+    } else if (escaped != '"' && escaped != '\\' && escaped != 'b' && escaped != 'f' && escaped != 'n' &&
+               escaped != 'r' && escaped != 't') {
+      return kNo;
+    }
+  }
+  return kNo;
+}
+
 std::string format_json_float(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

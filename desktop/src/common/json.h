@@ -38,6 +38,9 @@ std::string write_json_pretty(const Json& value);
 // everything else (slash, DEL, well-formed non-ASCII) as it is; a byte that is not part of a
 // well-formed UTF-8 character as U+FFFD, so the result is always valid JSON.
 void append_json_string(std::string& out, std::string_view s);
+// For a JSON string whose opening quote stands at text[pos]: the position after its closing quote when
+// it is written exactly as append_json_string writes it (so it can be copied through unchanged), else npos.
+std::size_t end_of_written_json_string(std::string_view text, std::size_t pos);
 
 // Shortest decimal text that reads back to `value`, with ".0" added when it would look like an integer.
 std::string format_json_float(double value);

@@ -129,13 +129,19 @@ std::expected<void, DbError> Statement::step_row() {
 }
 
 std::expected<std::string, DbError> Statement::text(int column) const {
+  auto view = text_view(column);
+  if (!view) {
+    return std::unexpected(std::move(view.error()));
+  }
+  return std::string(*view);
+}
+
+std::expected<std::string_view, DbError> Statement::text_view(int column) const {
   int type = sqlite3_column_type(stmt_, column);
   if (type != SQLITE_TEXT) {
     return std::unexpected(wrong_type(stmt_, column, type));
   }
-  const unsigned char* data = sqlite3_column_text(stmt_, column);
-  int size = sqlite3_column_bytes(stmt_, column);
-  return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+  return text_unchecked(column);
 }
 
 std::expected<std::string, DbError> Statement::blob(int column) const {

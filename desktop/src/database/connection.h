@@ -62,6 +62,8 @@ class Statement {
 
   // Typed column reads that refuse a value of another storage class instead of converting it.
   std::expected<std::string, DbError> text(int column) const;
+  // The same text in place, valid until the next step or reset.
+  std::expected<std::string_view, DbError> text_view(int column) const;
   std::expected<std::int64_t, DbError> int64(int column) const;
   std::expected<std::string, DbError> blob(int column) const;
   // Unchecked reads for hot paths whose schema guarantees the class.

@@ -271,4 +271,25 @@ std::string encode_lines_json(std::span<const Line> lines) {
   return out;
 }
 
+bool is_encoded_lines_json(std::string_view text) {
+  std::size_t pos = 0;
+  const auto take = [&](std::string_view expected) {
+    if (text.substr(pos, expected.size()) != expected) return false;
+    pos += expected.size();
+    return true;
+  };
+  if (!take("[")) return false;
+  if (take("]")) return pos == text.size();
+  for (;;) {
+    for (std::size_t i = 0; i < kLineKeys.size(); ++i) {
+      if (!take(i == 0 ? "{\"" : ",\"") || !take(kLineKeys[i]) || !take("\":")) return false;
+      pos = end_of_written_json_string(text, pos);
+      if (pos == std::string_view::npos) return false;
+    }
+    if (!take("}")) return false;
+    if (take("]")) return pos == text.size();
+    if (!take(",")) return false;
+  }
+}
+
 }  // namespace quillon

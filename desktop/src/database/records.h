@@ -67,5 +67,8 @@ void serialize_line(std::string& out, const Line& line);
 void serialize_line_list(std::string& out, std::span<const Line> lines, bool first_member);
 // The stored lines JSON of a saved draft: "[" lines "]".
 std::string encode_lines_json(std::span<const Line> lines);
+// True when `text` is exactly what encode_lines_json writes for some lines, so it can be copied through
+// as it stands where those lines are to be written.
+bool is_encoded_lines_json(std::string_view text);
 
 }  // namespace quillon

@@ -1,287 +1,232 @@
 #include "database/snapshot.h"
 
 #include "common/json.h"
+#include "database/records.h"
 #include "database/workspace_database.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <optional>
+#include <variant>
+#include <vector>
 
 namespace quillon {
 namespace {
 
-constexpr std::string_view kCustomersQuery =
-    "SELECT id,name,email,address,COALESCE((SELECT image FROM customer_images WHERE customer_id=customers.id),'') "
-    "FROM customers ORDER BY name";
-constexpr std::string_view kInvoicesQuery =
-    "SELECT i.id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,lines,subtotal,tax,"
-    "total,COALESCE((SELECT SUM(amount) FROM payments WHERE invoice_id=i.id),0) FROM invoices i ORDER BY number DESC";
-constexpr std::string_view kPaymentsQuery =
-    "SELECT id,request_id,invoice_id,amount,paid_on,method,reference FROM payments ORDER BY paid_on DESC,id";
-constexpr std::string_view kExpensesQuery =
-    "SELECT id,request_id,description,category,amount,paid_on,method,reversed,reason FROM expenses ORDER BY paid_on "
-    "DESC,id";
+enum class Kind : unsigned char { kText, kInteger, kBoolean, kLines };
 
-// Reads a row's columns in order into fields; the first failure is kept.
-class RowReader {
- public:
-  explicit RowReader(const Statement& statement) : statement_(statement) {}
-
-  void text(int column, std::string& field) {
-    if (!error_.empty()) {
-      return;
-    }
-    auto value = statement_.text(column);
-    if (value) {
-      field = std::move(*value);
-    } else {
-      error_ = std::move(value.error().message);
-    }
-  }
-  void integer(int column, std::int64_t& field) {
-    if (!error_.empty()) {
-      return;
-    }
-    auto value = statement_.int64(column);
-    if (value) {
-      field = *value;
-    } else {
-      error_ = std::move(value.error().message);
-    }
-  }
-  void fail(std::string message) {
-    if (error_.empty()) {
-      error_ = std::move(message);
-    }
-  }
-  bool ok() const { return error_.empty(); }
-  std::string& error() { return error_; }
-
- private:
-  const Statement& statement_;
-  std::string error_;
+// One member of a written row: what stands before its value (`{"id":` for the first, `,"name":` after),
+// and the query column it comes from.
+struct Member {
+  std::string_view prefix;
+  int column;
+  Kind kind;
 };
 
-// Prepares a query from the cache and collects every row with `read`, or answers the first failure.
-template <class Row, class Read>
-std::expected<std::vector<Row>, std::string> collect(Connection& connection, std::string_view sql, Read read) {
-  auto statement = connection.query(sql);
-  if (!statement) {
-    return std::unexpected(database_error(statement.error()));
+// One list of the snapshot: the text before it, its query and its members in written order.
+struct Section {
+  std::string_view head;
+  std::string_view sql;
+  std::span<const Member> members;
+};
+
+constexpr Member kCustomerMembers[] = {
+    {"{\"image\":", 4, Kind::kText},     {",\"id\":", 0, Kind::kText},      {",\"name\":", 1, Kind::kText},
+    {",\"email\":", 2, Kind::kText},     {",\"address\":", 3, Kind::kText},
+};
+constexpr Member kInvoiceMembers[] = {
+    {"{\"id\":", 0, Kind::kText},
+    {",\"number\":", 1, Kind::kText},
+    {",\"customer_id\":", 2, Kind::kText},
+    {",\"customer_name\":", 3, Kind::kText},
+    {",\"customer_address\":", 4, Kind::kText},
+    {",\"issued_on\":", 5, Kind::kText},
+    {",\"due_on\":", 6, Kind::kText},
+    {",\"status\":", 7, Kind::kText},
+    {",\"notes\":", 8, Kind::kText},
+    {",\"lines\":", 9, Kind::kLines},
+    {",\"subtotal\":", 10, Kind::kInteger},
+    {",\"tax\":", 11, Kind::kInteger},
+    {",\"total\":", 12, Kind::kInteger},
+    {",\"paid\":", 13, Kind::kInteger},
+};
+constexpr Member kPaymentMembers[] = {
+    {"{\"id\":", 0, Kind::kText},        {",\"request_id\":", 1, Kind::kText}, {",\"invoice_id\":", 2, Kind::kText},
+    {",\"amount\":", 3, Kind::kInteger}, {",\"paid_on\":", 4, Kind::kText},    {",\"method\":", 5, Kind::kText},
+    {",\"reference\":", 6, Kind::kText},
+};
+constexpr Member kExpenseMembers[] = {
+    {"{\"id\":", 0, Kind::kText},        {",\"request_id\":", 1, Kind::kText}, {",\"description\":", 2, Kind::kText},
+    {",\"category\":", 3, Kind::kText},  {",\"amount\":", 4, Kind::kInteger},  {",\"paid_on\":", 5, Kind::kText},
+    {",\"method\":", 6, Kind::kText},    {",\"reversed\":", 7, Kind::kBoolean}, {",\"reason\":", 8, Kind::kText},
+};
+
+constexpr Section kSections[] = {
+    {"{\"customers\":[",
+     "SELECT id,name,email,address,COALESCE((SELECT image FROM customer_images WHERE customer_id=customers.id),'') "
+     "FROM customers ORDER BY name",
+     kCustomerMembers},
+    {"],\"invoices\":[",
+     "SELECT i.id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,lines,subtotal,tax,"
+     "total,COALESCE((SELECT SUM(amount) FROM payments WHERE invoice_id=i.id),0) FROM invoices i ORDER BY number DESC",
+     kInvoiceMembers},
+    {"],\"payments\":[",
+     "SELECT id,request_id,invoice_id,amount,paid_on,method,reference FROM payments ORDER BY paid_on DESC,id",
+     kPaymentMembers},
+    {"],\"expenses\":[",
+     "SELECT id,request_id,description,category,amount,paid_on,method,reversed,reason FROM expenses ORDER BY paid_on "
+     "DESC,id",
+     kExpenseMembers},
+};
+constexpr std::string_view kTail = "]}";
+
+// The rows of each list, and the bytes the database holds (every stored text is at most that long).
+constexpr std::string_view kSizeQuery =
+    "SELECT (SELECT count(*) FROM customers),(SELECT count(*) FROM invoices),(SELECT count(*) FROM payments),"
+    "(SELECT count(*) FROM expenses),((SELECT page_count FROM pragma_page_count())-(SELECT freelist_count FROM "
+    "pragma_freelist_count()))*(SELECT page_size FROM pragma_page_size())";
+
+constexpr std::size_t kIntegerText = 20;  // "-9223372036854775808"
+
+// What a row writes besides its texts: member names, quotes, numbers at their longest, braces and comma.
+constexpr std::size_t row_overhead(std::span<const Member> members) {
+  std::size_t size = 2;  // "}" and ","
+  for (const Member& member : members) {
+    size += member.prefix.size();
+    switch (member.kind) {
+      case Kind::kText: size += 2; break;
+      case Kind::kInteger: size += kIntegerText; break;
+      case Kind::kBoolean: size += 5; break;
+      case Kind::kLines: break;
+    }
   }
-  std::vector<Row> rows;
-  for (;;) {
+  return size;
+}
+
+// Room for the whole text: the stored bytes plus each row's overhead. Only escapes in the texts (or lines
+// kept in another form) can make the text longer, and then the string grows as usual.
+std::expected<std::size_t, DbError> estimated_size(Connection& connection) {
+  auto row = connection.one_row(kSizeQuery);
+  if (!row) return std::unexpected(std::move(row.error()));
+  std::size_t size = static_cast<std::size_t>(std::max<std::int64_t>(row->int64_unchecked(4), 0));
+  for (std::size_t i = 0; i < std::size(kSections); ++i) {
+    const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(row->int64_unchecked(static_cast<int>(i)), 0));
+    size += kSections[i].head.size() + rows * row_overhead(kSections[i].members);
+  }
+  return size + kTail.size();
+}
+
+// An invoice's stored lines: copied through when already in the written form, else read (and so checked)
+// and written again.
+using StoredLines = std::variant<std::string_view, std::vector<Line>>;
+
+std::expected<StoredLines, std::string> check_lines(const Statement& statement, int column) {
+  auto text = statement.text_view(column);
+  if (!text) return std::unexpected(std::move(text.error().message));
+  if (is_encoded_lines_json(*text)) return *text;
+  auto lines = read_stored_lines(*text);
+  if (!lines) return std::unexpected("Conversion error from type Text at index: " + std::to_string(column) + ", " + lines.error());
+  return std::move(*lines);
+}
+
+// Checks every column of the current row as it is read: the stored lines first (a failing row is
+// reported by its lines), then the others in column order. The first failure is the answer.
+std::expected<void, std::string> check_row(const Statement& statement, std::span<const Member* const> by_column,
+                                           StoredLines& lines) {
+  for (const Member* member : by_column) {
+    if (member->kind != Kind::kLines) continue;
+    auto checked = check_lines(statement, member->column);
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    lines = std::move(*checked);
+  }
+  for (const Member* member : by_column) {
+    std::optional<DbError> failure;
+    if (member->kind == Kind::kText) {
+      if (auto text = statement.text_view(member->column); !text) failure = std::move(text.error());
+    } else if (member->kind != Kind::kLines) {
+      if (auto value = statement.int64(member->column); !value) failure = std::move(value.error());
+    }
+    if (failure) return std::unexpected(std::move(failure->message));
+  }
+  return {};
+}
+
+void append_integer(std::string& out, std::int64_t value) {
+  char buffer[kIntegerText + 1];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void write_row(std::string& out, const Statement& statement, std::span<const Member> members,
+               const StoredLines& lines) {
+  for (const Member& member : members) {
+    out += member.prefix;
+    switch (member.kind) {
+      case Kind::kText:
+        append_json_string(out, statement.text_unchecked(member.column));
+        break;
+      case Kind::kInteger:
+        append_integer(out, statement.int64_unchecked(member.column));
+        break;
+      case Kind::kBoolean:
+        out += statement.int64_unchecked(member.column) != 0 ? "true" : "false";
+        break;
+      case Kind::kLines:
+        if (const auto* stored = std::get_if<std::string_view>(&lines)) {
+          out += *stored;
+        } else {
+          out += encode_lines_json(std::get<std::vector<Line>>(lines));
+        }
+        break;
+    }
+  }
+  out += '}';
+}
+
+std::expected<void, std::string> write_section(std::string& out, Connection& connection, const Section& section) {
+  auto statement = connection.query(section.sql);
+  if (!statement) return std::unexpected(database_error(statement.error()));
+  std::array<const Member*, 16> by_column{};
+  for (std::size_t i = 0; i < section.members.size(); ++i) by_column[i] = &section.members[i];
+  const std::span<const Member*> checks(by_column.data(), section.members.size());
+  std::ranges::sort(checks, {}, [](const Member* member) { return member->column; });
+
+  out += section.head;
+  StoredLines lines;
+  for (bool first = true;; first = false) {
     auto more = statement->step();
-    if (!more) {
-      return std::unexpected(database_error(more.error()));
+    if (!more) return std::unexpected(database_error(more.error()));
+    if (!*more) return {};
+    if (auto checked = check_row(*statement, checks, lines); !checked) {
+      return std::unexpected(database_error(checked.error()));
     }
-    if (!*more) {
-      return rows;
-    }
-    RowReader reader(*statement);
-    Row row;
-    read(reader, row);
-    if (!reader.ok()) {
-      return std::unexpected(database_error(reader.error()));
-    }
-    rows.push_back(std::move(row));
+    if (!first) out += ',';
+    write_row(out, *statement, section.members, lines);
   }
-}
-
-void write_text_member(std::string& out, std::string_view key, std::string_view value) {
-  out += '"';
-  out += key;
-  out += "\":";
-  append_json_string(out, value);
-}
-
-void write_integer_member(std::string& out, std::string_view key, std::int64_t value) {
-  out += '"';
-  out += key;
-  out += "\":";
-  out += std::to_string(value);
 }
 
 }  // namespace
 
-std::expected<Snapshot, std::string> load_snapshot(Connection& connection) {
-  // One read transaction for the four queries, so each invoice's paid sum agrees with the payments
-  // listed even while another process writes. It writes nothing and is rolled back at the end.
+std::expected<std::string, std::string> snapshot_json(Connection& connection) {
+  // One read transaction for the size and the four queries, so each invoice's paid sum agrees with the
+  // payments listed even while another process writes. It writes nothing and is rolled back at the end.
   auto reading = Transaction::begin_read(connection);
-  if (!reading) {
-    return std::unexpected(database_error(reading.error()));
-  }
-  Snapshot snapshot;
-
-  auto customers = collect<Customer>(connection, kCustomersQuery, [](RowReader& reader, Customer& customer) {
-    reader.text(0, customer.id);
-    reader.text(1, customer.name);
-    reader.text(2, customer.email);
-    reader.text(3, customer.address);
-    reader.text(4, customer.image);
-  });
-  if (!customers) {
-    return std::unexpected(std::move(customers.error()));
-  }
-  snapshot.customers = std::move(*customers);
-
-  auto invoices = collect<InvoiceRow>(connection, kInvoicesQuery, [](RowReader& reader, InvoiceRow& invoice) {
-    // The stored lines come first, as a failing row is reported by its lines column.
-    std::string stored;
-    reader.text(9, stored);
-    if (!reader.ok()) {
-      return;
-    }
-    auto lines = read_stored_lines(stored);
-    if (!lines) {
-      reader.fail("Conversion error from type Text at index: 9, " + lines.error());
-      return;
-    }
-    invoice.lines = std::move(*lines);
-    reader.text(0, invoice.id);
-    reader.text(1, invoice.number);
-    reader.text(2, invoice.customer_id);
-    reader.text(3, invoice.customer_name);
-    reader.text(4, invoice.customer_address);
-    reader.text(5, invoice.issued_on);
-    reader.text(6, invoice.due_on);
-    reader.text(7, invoice.status);
-    reader.text(8, invoice.notes);
-    reader.integer(10, invoice.subtotal);
-    reader.integer(11, invoice.tax);
-    reader.integer(12, invoice.total);
-    reader.integer(13, invoice.paid);
-  });
-  if (!invoices) {
-    return std::unexpected(std::move(invoices.error()));
-  }
-  snapshot.invoices = std::move(*invoices);
-
-  auto payments = collect<PaymentRow>(connection, kPaymentsQuery, [](RowReader& reader, PaymentRow& payment) {
-    reader.text(0, payment.id);
-    reader.text(1, payment.request_id);
-    reader.text(2, payment.invoice_id);
-    reader.integer(3, payment.amount);
-    reader.text(4, payment.paid_on);
-    reader.text(5, payment.method);
-    reader.text(6, payment.reference);
-  });
-  if (!payments) {
-    return std::unexpected(std::move(payments.error()));
-  }
-  snapshot.payments = std::move(*payments);
-
-  auto expenses = collect<ExpenseRow>(connection, kExpensesQuery, [](RowReader& reader, ExpenseRow& expense) {
-    std::int64_t reversed = 0;
-    reader.text(0, expense.id);
-    reader.text(1, expense.request_id);
-    reader.text(2, expense.description);
-    reader.text(3, expense.category);
-    reader.integer(4, expense.amount);
-    reader.text(5, expense.paid_on);
-    reader.text(6, expense.method);
-    reader.integer(7, reversed);
-    reader.text(8, expense.reason);
-    expense.reversed = reversed != 0;
-  });
-  if (!expenses) {
-    return std::unexpected(std::move(expenses.error()));
-  }
-  snapshot.expenses = std::move(*expenses);
-  return snapshot;
-}
-
-std::string snapshot_to_json(Snapshot snapshot) {
+  if (!reading) return std::unexpected(database_error(reading.error()));
+  auto size = estimated_size(connection);
+  if (!size) return std::unexpected(database_error(size.error()));
   std::string out;
-  out.reserve(256 + snapshot.invoices.size() * 512 + snapshot.payments.size() * 192 +
-              snapshot.expenses.size() * 224 + snapshot.customers.size() * 160);
-  out += "{\"customers\":[";
-  bool first = true;
-  for (const Customer& customer : snapshot.customers) {
-    if (!first) out += ',';
-    first = false;
-    serialize_customer(out, customer);
+  out.reserve(*size);
+  for (const Section& section : kSections) {
+    if (auto written = write_section(out, connection, section); !written) {
+      return std::unexpected(std::move(written.error()));
+    }
   }
-  out += "],\"invoices\":[";
-  first = true;
-  for (const InvoiceRow& invoice : snapshot.invoices) {
-    if (!first) out += ',';
-    first = false;
-    out += '{';
-    write_text_member(out, "id", invoice.id);
-    out += ',';
-    write_text_member(out, "number", invoice.number);
-    out += ',';
-    write_text_member(out, "customer_id", invoice.customer_id);
-    out += ',';
-    write_text_member(out, "customer_name", invoice.customer_name);
-    out += ',';
-    write_text_member(out, "customer_address", invoice.customer_address);
-    out += ',';
-    write_text_member(out, "issued_on", invoice.issued_on);
-    out += ',';
-    write_text_member(out, "due_on", invoice.due_on);
-    out += ',';
-    write_text_member(out, "status", invoice.status);
-    out += ',';
-    write_text_member(out, "notes", invoice.notes);
-    serialize_line_list(out, invoice.lines, false);
-    out += ',';
-    write_integer_member(out, "subtotal", invoice.subtotal);
-    out += ',';
-    write_integer_member(out, "tax", invoice.tax);
-    out += ',';
-    write_integer_member(out, "total", invoice.total);
-    out += ',';
-    write_integer_member(out, "paid", invoice.paid);
-    out += '}';
-  }
-  out += "],\"payments\":[";
-  first = true;
-  for (const PaymentRow& payment : snapshot.payments) {
-    if (!first) out += ',';
-    first = false;
-    out += '{';
-    write_text_member(out, "id", payment.id);
-    out += ',';
-    write_text_member(out, "request_id", payment.request_id);
-    out += ',';
-    write_text_member(out, "invoice_id", payment.invoice_id);
-    out += ',';
-    write_integer_member(out, "amount", payment.amount);
-    out += ',';
-    write_text_member(out, "paid_on", payment.paid_on);
-    out += ',';
-    write_text_member(out, "method", payment.method);
-    out += ',';
-    write_text_member(out, "reference", payment.reference);
-    out += '}';
-  }
-  out += "],\"expenses\":[";
-  first = true;
-  for (const ExpenseRow& expense : snapshot.expenses) {
-    if (!first) out += ',';
-    first = false;
-    out += '{';
-    write_text_member(out, "id", expense.id);
-    out += ',';
-    write_text_member(out, "request_id", expense.request_id);
-    out += ',';
-    write_text_member(out, "description", expense.description);
-    out += ',';
-    write_text_member(out, "category", expense.category);
-    out += ',';
-    write_integer_member(out, "amount", expense.amount);
-    out += ',';
-    write_text_member(out, "paid_on", expense.paid_on);
-    out += ',';
-    write_text_member(out, "method", expense.method);
-    out += ",\"reversed\":";
-    out += expense.reversed ? "true" : "false";
-    out += ',';
-    write_text_member(out, "reason", expense.reason);
-    out += '}';
-  }
-  out += "]}";
+  out += kTail;
   return out;
 }
 

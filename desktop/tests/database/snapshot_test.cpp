@@ -15,9 +15,9 @@ using testing::Ledger;
 using testing::line;
 
 std::string snapshot_json(Ledger& ledger) {
-  auto snapshot = load_snapshot(ledger.connection());
+  auto snapshot = quillon::snapshot_json(ledger.connection());
   EXPECT_TRUE(snapshot.has_value()) << (snapshot ? "" : snapshot.error());
-  return snapshot ? snapshot_to_json(std::move(*snapshot)) : "";
+  return snapshot ? std::move(*snapshot) : "";
 }
 
 void insert_invoice(Ledger& ledger, const std::string& id, const std::string& number, const std::string& lines) {
@@ -80,20 +80,21 @@ TEST(Snapshot, Orders) {
        "INSERT INTO expenses(id,request_id,description,category,amount,paid_on,method) VALUES"
        "('y','x1','d','c',1,'2026-01-01','Cash'),('x','x2','d','c',1,'2026-01-01','Cash'),"
        "('z','x3','d','c',1,'2026-02-01','Cash');");
-  auto snapshot = load_snapshot(ledger.connection());
+  auto snapshot = parse_json(snapshot_json(ledger));
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
-  std::vector<std::string> names, numbers, payments, expenses;
-  for (const auto& c : snapshot->customers) names.push_back(c.name);
-  for (const auto& i : snapshot->invoices) numbers.push_back(i.number);
-  for (const auto& p : snapshot->payments) payments.push_back(p.id);
-  for (const auto& e : snapshot->expenses) expenses.push_back(e.id);
-  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "C", "Zed", "adam", "beta"}));
-  EXPECT_EQ(numbers, (std::vector<std::string>{"INV-99999", "INV-100000", "INV-00010", "INV-00009"}));
-  EXPECT_EQ(payments, (std::vector<std::string>{"c", "a", "b"}));
-  EXPECT_EQ(expenses, (std::vector<std::string>{"z", "x", "y"}));
-  EXPECT_EQ(snapshot->invoices.back().paid, 3);
-  EXPECT_EQ(snapshot->invoices.front().paid, 0);
-  EXPECT_FALSE(snapshot->expenses.front().reversed);
+  auto texts = [&](const char* list, const char* key) {
+    std::vector<std::string> values;
+    for (const auto& row : (*snapshot)[list]) values.push_back(row[key].get<std::string>());
+    return values;
+  };
+  EXPECT_EQ(texts("customers", "name"), (std::vector<std::string>{"Alpha", "C", "Zed", "adam", "beta"}));
+  EXPECT_EQ(texts("invoices", "number"),
+            (std::vector<std::string>{"INV-99999", "INV-100000", "INV-00010", "INV-00009"}));
+  EXPECT_EQ(texts("payments", "id"), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(texts("expenses", "id"), (std::vector<std::string>{"z", "x", "y"}));
+  EXPECT_EQ((*snapshot)["invoices"].back()["paid"], 3);
+  EXPECT_EQ((*snapshot)["invoices"].front()["paid"], 0);
+  EXPECT_EQ((*snapshot)["expenses"].front()["reversed"], false);
 }
 
 TEST(Snapshot, StoredLinesInEitherFormReadBackToTheFourKeys) {
@@ -102,9 +103,7 @@ TEST(Snapshot, StoredLinesInEitherFormReadBackToTheFourKeys) {
   insert_invoice(ledger, "a", "INV-00001",
                  " [{\"description\":\"D\",\"price\":\"2\",\"quantity\":\"1\",\"tax_rate\":\"0\",\"unit\":[1,{}]},"
                  "[\"E\",\"3\",\"4\",\"5\"]] \n");
-  auto snapshot = load_snapshot(ledger.connection());
-  ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
-  std::string json = snapshot_to_json(std::move(*snapshot));
+  std::string json = snapshot_json(ledger);
   EXPECT_NE(json.find(R"("lines":[{"description":"D","quantity":"1","price":"2","tax_rate":"0"},)"
                       R"({"description":"E","quantity":"3","price":"4","tax_rate":"5"}])"),
             std::string::npos)
@@ -130,7 +129,7 @@ TEST(Snapshot, OneUnreadableRowFailsTheWholeCall) {
     exec(ledger.connection(), "INSERT INTO customers(id,name,email,address) VALUES('c','C','','')");
     insert_invoice(ledger, "good", "INV-00001", "[]");
     insert_invoice(ledger, "bad", "INV-00002", c.lines);
-    auto snapshot = load_snapshot(ledger.connection());
+    auto snapshot = quillon::snapshot_json(ledger.connection());
     ASSERT_FALSE(snapshot.has_value()) << c.lines;
     EXPECT_EQ(snapshot.error().substr(0, c.expected_start.size()), c.expected_start) << snapshot.error();
   }
@@ -141,7 +140,7 @@ TEST(Snapshot, ValueOfAnotherStorageClassFailsTheCall) {
   exec(ledger.connection(),
        "INSERT INTO expenses(id,request_id,description,category,amount,paid_on,method) VALUES"
        "('x','r','d','c','twelve','2026-01-01','Cash')");
-  auto snapshot = load_snapshot(ledger.connection());
+  auto snapshot = quillon::snapshot_json(ledger.connection());
   ASSERT_FALSE(snapshot.has_value());
   EXPECT_EQ(snapshot.error(), "Database operation failed: Invalid column type Text at index: 4, name: amount");
 }

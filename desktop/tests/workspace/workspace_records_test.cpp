@@ -226,9 +226,9 @@ TEST(ConvertQuote, MakesOneDraftOnceAndLocksTheQuotation) {
   EXPECT_EQ(save_workspace_record(ledger.connection(), edit).error(), "A converted quotation cannot be edited.");
 
   // The snapshot answers the converted lines in the record's own key order, without the extra key.
-  auto snapshot = load_snapshot(ledger.connection());
+  auto snapshot = snapshot_json(ledger.connection());
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
-  std::string json = snapshot_to_json(std::move(*snapshot));
+  const std::string& json = *snapshot;
   EXPECT_NE(json.find(R"("lines":[{"description":"Design","quantity":"2","price":"50","tax_rate":"10"}])"),
             std::string::npos);
 }

@@ -16,11 +16,11 @@ namespace quillon {
 using JsonLinesAnswer = std::expected<std::string, std::string>;
 using JsonLinesHandler = std::function<JsonLinesAnswer(std::string_view command, const Json& args)>;
 
-// {"ok":<value_json>} / {"err":"<message>"}.
-std::string ok_line(std::string_view value_json);
+// {"err":"<message>"}.
 std::string err_line(std::string_view message);
 
 // One input line to its answer line (without the line feed). Blank lines answer nothing (empty result).
+// A large value gets its envelope in place, without a second copy.
 std::string answer_json_line(std::string_view line, const JsonLinesHandler& handler);
 
 // Runs until the input ends; flushes after every answer so a reader on a pipe sees it at once.

@@ -97,11 +97,7 @@ int main(int argc, char** argv) {
       if (!held) {
         return std::unexpected(std::string("Database unavailable."));
       }
-      auto snapshot = quillon::load_snapshot(**held);
-      if (!snapshot) {
-        return std::unexpected(std::move(snapshot.error()));
-      }
-      return quillon::snapshot_to_json(std::move(*snapshot));
+      return quillon::snapshot_json(**held);
     }
     if (command == "workspace_save") {
       auto record = args.is_object() ? args.find("record") : args.end();
