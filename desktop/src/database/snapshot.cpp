@@ -11,7 +11,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-#include <optional>
 #include <variant>
 #include <vector>
 
@@ -84,6 +83,14 @@ constexpr Section kSections[] = {
      kExpenseMembers},
 };
 constexpr std::string_view kTail = "]}";
+constexpr std::size_t kMostColumns = 16;
+static_assert(std::ranges::all_of(kSections, [](const Section& section) {
+  return std::ranges::all_of(section.members, [](const Member& member) {
+    return member.column >= 0 && static_cast<std::size_t>(member.column) < kMostColumns;
+  });
+}));
+constexpr std::array<std::string_view, std::size(kSections)> kQueries = {kSections[0].sql, kSections[1].sql,
+                                                                         kSections[2].sql, kSections[3].sql};
 
 // The rows of each list, and the bytes the database holds (every stored text is at most that long).
 constexpr std::string_view kSizeQuery =
@@ -125,33 +132,45 @@ std::expected<std::size_t, DbError> estimated_size(Connection& connection) {
 // and written again.
 using StoredLines = std::variant<std::string_view, std::vector<Line>>;
 
-std::expected<StoredLines, std::string> check_lines(const Statement& statement, int column) {
-  auto text = statement.text_view(column);
-  if (!text) return std::unexpected(std::move(text.error().message));
-  if (is_encoded_lines_json(*text)) return *text;
-  auto lines = read_stored_lines(*text);
-  if (!lines) return std::unexpected("Conversion error from type Text at index: " + std::to_string(column) + ", " + lines.error());
+std::expected<StoredLines, std::string> check_lines(std::string_view text, int column) {
+  if (is_encoded_lines_json(text)) return text;
+  auto lines = read_stored_lines(text);
+  if (!lines) {
+    return std::unexpected("Conversion error from type Text at index: " + std::to_string(column) + ", " + lines.error());
+  }
   return std::move(*lines);
 }
 
-// Checks every column of the current row as it is read: the stored lines first (a failing row is
-// reported by its lines), then the others in column order. The first failure is the answer.
-std::expected<void, std::string> check_row(const Statement& statement, std::span<const Member* const> by_column,
-                                           StoredLines& lines) {
+// The current row's columns, each read once, checked for its storage class.
+struct RowValues {
+  std::array<std::string_view, kMostColumns> texts;
+  std::array<std::int64_t, kMostColumns> integers;
+  StoredLines lines;
+};
+
+// Reads every column of the current row: the stored lines first (a failing row is reported by its
+// lines), then the others in column order. The first failure is the answer.
+std::expected<void, std::string> read_row(const Statement& statement, std::span<const Member* const> by_column,
+                                          RowValues& row) {
   for (const Member* member : by_column) {
     if (member->kind != Kind::kLines) continue;
-    auto checked = check_lines(statement, member->column);
-    if (!checked) return std::unexpected(std::move(checked.error()));
-    lines = std::move(*checked);
+    auto text = statement.text_view(member->column);
+    if (!text) return std::unexpected(std::move(text.error().message));
+    auto lines = check_lines(*text, member->column);
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    row.lines = std::move(*lines);
   }
   for (const Member* member : by_column) {
-    std::optional<DbError> failure;
+    const auto column = static_cast<std::size_t>(member->column);
     if (member->kind == Kind::kText) {
-      if (auto text = statement.text_view(member->column); !text) failure = std::move(text.error());
+      auto text = statement.text_view(member->column);
+      if (!text) return std::unexpected(std::move(text.error().message));
+      row.texts[column] = *text;
     } else if (member->kind != Kind::kLines) {
-      if (auto value = statement.int64(member->column); !value) failure = std::move(value.error());
+      auto value = statement.int64(member->column);
+      if (!value) return std::unexpected(std::move(value.error().message));
+      row.integers[column] = *value;
     }
-    if (failure) return std::unexpected(std::move(failure->message));
   }
   return {};
 }
@@ -162,25 +181,25 @@ void append_integer(std::string& out, std::int64_t value) {
   out.append(buffer, result.ptr);
 }
 
-void write_row(std::string& out, const Statement& statement, std::span<const Member> members,
-               const StoredLines& lines) {
+void write_row(std::string& out, std::span<const Member> members, const RowValues& row) {
   for (const Member& member : members) {
+    const auto column = static_cast<std::size_t>(member.column);
     out += member.prefix;
     switch (member.kind) {
       case Kind::kText:
-        append_json_string(out, statement.text_unchecked(member.column));
+        append_json_string(out, row.texts[column]);
         break;
       case Kind::kInteger:
-        append_integer(out, statement.int64_unchecked(member.column));
+        append_integer(out, row.integers[column]);
         break;
       case Kind::kBoolean:
-        out += statement.int64_unchecked(member.column) != 0 ? "true" : "false";
+        out += row.integers[column] != 0 ? "true" : "false";
         break;
       case Kind::kLines:
-        if (const auto* stored = std::get_if<std::string_view>(&lines)) {
+        if (const auto* stored = std::get_if<std::string_view>(&row.lines)) {
           out += *stored;
         } else {
-          out += encode_lines_json(std::get<std::vector<Line>>(lines));
+          out += encode_lines_json(std::get<std::vector<Line>>(row.lines));
         }
         break;
     }
@@ -191,22 +210,20 @@ void write_row(std::string& out, const Statement& statement, std::span<const Mem
 std::expected<void, std::string> write_section(std::string& out, Connection& connection, const Section& section) {
   auto statement = connection.query(section.sql);
   if (!statement) return std::unexpected(database_error(statement.error()));
-  std::array<const Member*, 16> by_column{};
+  std::array<const Member*, kMostColumns> by_column{};
   for (std::size_t i = 0; i < section.members.size(); ++i) by_column[i] = &section.members[i];
   const std::span<const Member*> checks(by_column.data(), section.members.size());
   std::ranges::sort(checks, {}, [](const Member* member) { return member->column; });
 
   out += section.head;
-  StoredLines lines;
+  RowValues row;
   for (bool first = true;; first = false) {
     auto more = statement->step();
     if (!more) return std::unexpected(database_error(more.error()));
     if (!*more) return {};
-    if (auto checked = check_row(*statement, checks, lines); !checked) {
-      return std::unexpected(database_error(checked.error()));
-    }
+    if (auto read = read_row(*statement, checks, row); !read) return std::unexpected(database_error(read.error()));
     if (!first) out += ',';
-    write_row(out, *statement, section.members, lines);
+    write_row(out, section.members, row);
   }
 }
 
@@ -229,5 +246,7 @@ std::expected<std::string, std::string> snapshot_json(Connection& connection) {
   out += kTail;
   return out;
 }
+
+std::span<const std::string_view> snapshot_queries() { return kQueries; }
 
 }  // namespace quillon

@@ -6,12 +6,17 @@
 #include "database/connection.h"
 
 #include <expected>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace quillon {
 
 // Compact JSON: {"customers":[...],"invoices":[...],"payments":[...],"expenses":[...]}.
 // Failure text: "Database operation failed: " and the database layer's message.
 std::expected<std::string, std::string> snapshot_json(Connection& connection);
+
+// The four queries the snapshot steps, in order (for measuring it against them).
+std::span<const std::string_view> snapshot_queries();
 
 }  // namespace quillon

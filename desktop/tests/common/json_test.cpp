@@ -142,6 +142,24 @@ TEST(WriteJson, ParsedTextsRoundTrip) {
   }
 }
 
+TEST(WriteJson, WrittenStringsAreRecognisedWhereTheyEnd) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte.push_back(static_cast<char>(c));
+  const std::string texts[] = {"", "plain", "q\" b\\ \b\f\n\r\t \x01\x1f / \x7f \xc3\xa9 \xf0\x9f\x98\x80", every_byte};
+  for (const std::string& text : texts) {
+    std::string written = "x";
+    append_json_string(written, text);
+    EXPECT_EQ(end_of_written_json_string(written + ",\"next\"", 1), written.size()) << written;
+  }
+
+  // Valid JSON strings, but not as they are written here.
+  const char* others[] = {R"("a\/b")",  R"("\u0041")", R"("\u000a")",      R"("\u001F")",
+                          R"("\u0080")", R"("\u00")",   R"("\ud83d\ude00")", "\"a\tb\"",
+                          "\"\xff\"",   "\"\xc3\"",    R"("open)",         R"(open")",
+                          R"("\)"};
+  for (const char* text : others) EXPECT_EQ(end_of_written_json_string(text, 0), std::string_view::npos) << text;
+}
+
 TEST(WriteJson, PrettyUsesTwoSpaces) {
   const auto v = parse_json(R"({"b":[1,{}],"a":{"x":"y"},"c":[]})");
   EXPECT_EQ(write_json_pretty(*v), "{\n  \"a\": {\n    \"x\": \"y\"\n  },\n  \"b\": [\n    1,\n    {}\n  ],\n  \"c\": []\n}");

@@ -110,6 +110,58 @@ TEST(Snapshot, StoredLinesInEitherFormReadBackToTheFourKeys) {
       << json;
 }
 
+// Lines stored exactly as they are written are copied through; any other form is read and written again.
+TEST(Snapshot, StoredLinesAreCopiedThroughOrWrittenAgain) {
+  const std::string written =
+      "[{\"description\":\"Say \\\"hi\\\"\\n\xc3\xa9\xf0\x9f\x98\x80 a/b\\u0001\x7f\",\"quantity\":\"2\","
+      "\"price\":\"9.99\",\"tax_rate\":\"0\"},{\"description\":\"\",\"quantity\":\"\",\"price\":\"\",\"tax_rate\":\"\"}]";
+  struct Case {
+    std::string stored;
+    std::string answered;
+  };
+  const Case cases[] = {
+      {written, written},
+      {"[]", "[]"},
+      {R"([{"description":"a\/b \u00e9\u000A\u0001","quantity":"1","price":"2","tax_rate":"3"}])",
+       "[{\"description\":\"a/b \xc3\xa9\\n\\u0001\",\"quantity\":\"1\",\"price\":\"2\",\"tax_rate\":\"3\"}]"},
+      {R"([{"tax_rate":"3","price":"2","quantity":"1","description":"d"}])",
+       R"([{"description":"d","quantity":"1","price":"2","tax_rate":"3"}])"},
+  };
+  for (const Case& c : cases) {
+    Ledger ledger;
+    exec(ledger.connection(), "INSERT INTO customers(id,name,email,address) VALUES('c','C','','')");
+    insert_invoice(ledger, "a", "INV-00001", c.stored);
+    std::string json = snapshot_json(ledger);
+    EXPECT_NE(json.find(",\"lines\":" + c.answered + ",\"subtotal\":1,"), std::string::npos) << json;
+  }
+}
+
+// The text is sized from the database before it is written; texts that grow when escaped still come
+// out whole.
+TEST(Snapshot, TextLongerThanItsEstimateIsWrittenWhole) {
+  Ledger ledger;
+  const std::string address(300000, '\x01');
+  const std::string notes = std::string(100000, '"') + "\xc3\xa9";
+  exec(ledger.connection(), "INSERT INTO customers(id,name,email,address) VALUES('c','C','',char(1))");
+  auto fill = ledger.connection().prepare("UPDATE customers SET address=?1");
+  ASSERT_TRUE(fill.has_value());
+  ASSERT_TRUE(fill->bind(1, address).has_value());
+  ASSERT_TRUE(fill->run().has_value());
+  insert_invoice(ledger, "a", "INV-00001", "[]");
+  auto notes_fill = ledger.connection().prepare("UPDATE invoices SET notes=?1");
+  ASSERT_TRUE(notes_fill.has_value());
+  ASSERT_TRUE(notes_fill->bind(1, notes).has_value());
+  ASSERT_TRUE(notes_fill->run().has_value());
+
+  std::string json = snapshot_json(ledger);
+  EXPECT_GT(json.size(), address.size() * 6 + notes.size() * 2);
+  EXPECT_TRUE(json.ends_with(R"("payments":[],"expenses":[]})"));
+  auto parsed = parse_json(json);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error();
+  EXPECT_EQ((*parsed)["customers"][0]["address"], address);
+  EXPECT_EQ((*parsed)["invoices"][0]["notes"], notes);
+}
+
 TEST(Snapshot, OneUnreadableRowFailsTheWholeCall) {
   struct Case {
     std::string lines;

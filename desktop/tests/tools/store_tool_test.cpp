@@ -276,6 +276,40 @@ TEST(StoreTool, SnapshotOfTextThatIsNotUtf8IsValidJson) {
   EXPECT_EQ(customer["address"], "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// A row that cannot be read, after rows already written, answers only the failure: one line, no part
+// of a snapshot.
+TEST(StoreTool, DamagedRowAfterWrittenRowsAnswersOnlyTheFailure) {
+  struct Case {
+    const char* lines;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"'[{\"description\":\"D\",\"quantity\":\"1\",\"price\":\"2\",\"tax_rate\":\"3\"}'",
+       R"({"err":"Database operation failed: Conversion error from type Text at index: 9, EOF while parsing a list at line 1 column 62"})"},
+      {"X'5B5D'", R"({"err":"Database operation failed: Invalid column type Blob at index: 9, name: lines"})"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string db = folder.file("quillon.sqlite3");
+    {
+      Connection connection = testing::open_workspace(db);
+      exec(connection,
+           "INSERT INTO customers(id,name,email,address) VALUES('c','C','','');"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) "
+           "INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,"
+           "lines,subtotal,tax,total) SELECT 'i'||i,printf('INV-%05d',i),'c','C','','2026-01-01','2026-01-01',"
+           "'Draft','','[]',1,0,1 FROM n;"
+           "INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,status,notes,"
+           "lines,subtotal,tax,total) VALUES('bad','INV-00000','c','C','','2026-01-01','2026-01-01','Draft','',"
+           + std::string(c.lines) + ",1,0,1);");
+    }
+    ToolRun run = run_tool({db}, R"({"cmd":"get_snapshot","args":{}})"
+                                 "\n");
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(run.lines[0], c.answer);
+  }
+}
+
 // The database the tool creates, and the journal files beside it, are private to the user.
 TEST(StoreTool, CreatesThePrivateDatabase) {
   TempFolder folder;
