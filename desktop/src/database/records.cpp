@@ -225,6 +225,20 @@ std::expected<std::vector<Line>, std::string> read_stored_lines(std::string_view
   return lines;
 }
 
+void serialize_customer(std::string& out, const Customer& customer) {
+  out.append("{\"image\":");
+  append_json_string(out, customer.image);
+  out.append(",\"id\":");
+  append_json_string(out, customer.id);
+  out.append(",\"name\":");
+  append_json_string(out, customer.name);
+  out.append(",\"email\":");
+  append_json_string(out, customer.email);
+  out.append(",\"address\":");
+  append_json_string(out, customer.address);
+  out.push_back('}');
+}
+
 void serialize_line(std::string& out, const Line& line) {
   out.append("{\"description\":");
   append_json_string(out, line.description);
@@ -235,6 +249,16 @@ void serialize_line(std::string& out, const Line& line) {
   out.append(",\"tax_rate\":");
   append_json_string(out, line.tax_rate);
   out.push_back('}');
+}
+
+void serialize_line_list(std::string& out, std::span<const Line> lines, bool first_member) {
+  if (!first_member) out.push_back(',');
+  out.append("\"lines\":[");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    serialize_line(out, lines[i]);
+  }
+  out.push_back(']');
 }
 
 std::string encode_lines_json(std::span<const Line> lines) {

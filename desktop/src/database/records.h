@@ -59,8 +59,12 @@ std::expected<Line, std::string> read_quote_lines(const Json& value);
 // stands twice is refused). Every message ends with " at line L column C".
 std::expected<std::vector<Line>, std::string> read_stored_lines(std::string_view text);
 
-// Compact writer; keys in declaration order, every key always.
+// Compact writers; keys in declaration order, every key always.
+void serialize_customer(std::string& out, const Customer& customer);
 void serialize_line(std::string& out, const Line& line);
+// Appends the member "lines" with its array to an object being written; a comma first unless it is the
+// object's first member.
+void serialize_line_list(std::string& out, std::span<const Line> lines, bool first_member);
 // The stored lines JSON of a saved draft: "[" lines "]".
 std::string encode_lines_json(std::span<const Line> lines);
 // True when `text` is exactly what encode_lines_json writes for some lines, so it can be copied through

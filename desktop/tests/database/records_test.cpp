@@ -137,6 +137,10 @@ TEST(StoredLines, IgnoredMembersMustBeWellFormedAndShallow) {
 }
 
 TEST(Writers, CompactTextInDeclarationOrder) {
+  std::string out;
+  serialize_customer(out, Customer{"", "id1", "N\"ame", "e@x", "line1\nline2"});
+  EXPECT_EQ(out, R"({"image":"","id":"id1","name":"N\"ame","email":"e@x","address":"line1\nline2"})");
+
   const std::vector<Line> lines = {{"Say \"hi\"\n\xc3\xa9\xf0\x9f\x98\x80 a/b\x01\x7f", "2", "9.99", "0"}};
   EXPECT_EQ(encode_lines_json(lines),
             "[{\"description\":\"Say \\\"hi\\\"\\n\xc3\xa9\xf0\x9f\x98\x80 a/b\\u0001\x7f\",\"quantity\":\"2\",\"price\":\"9.99\",\"tax_rate\":\"0\"}]");
@@ -145,6 +149,14 @@ TEST(Writers, CompactTextInDeclarationOrder) {
   EXPECT_EQ(encode_lines_json(two), encode_lines_json(two));
   EXPECT_EQ(read_stored_lines(encode_lines_json(two)).value(), two);
   EXPECT_EQ(read_stored_lines(encode_lines_json(lines)).value(), lines);
+
+  out = "{\"id\":\"x\"";
+  serialize_line_list(out, two, false);
+  out.push_back('}');
+  EXPECT_EQ(out, R"({"id":"x","lines":[{"description":"Service","quantity":"2","price":"9.99","tax_rate":"0"},{"description":"B","quantity":"1","price":"1","tax_rate":"15"}]})");
+  out = "{";
+  serialize_line_list(out, {}, true);
+  EXPECT_EQ(out, "{\"lines\":[]");
 }
 
 // Stored lines are copied through only when they stand exactly as they would be written again.
