@@ -244,7 +244,8 @@ void compare_snapshot(const std::filesystem::path& folder, const std::string& se
   const double store = median(store_seconds);
   const double floor = median(floor_seconds);
   std::printf("[%d invoices] JSON %.1f MiB; medians of %d runs\n", invoices, json_mib, rounds);
-  std::printf("  quillon-store get_snapshot: %.3f s, peak %.1f MiB\n", store, median(store_mib));
+  std::printf("  quillon-store get_snapshot: %.3f s (%.2f ms per 1,000 invoices), peak %.1f MiB\n", store,
+              store * 1e6 / invoices, median(store_mib));
   std::printf("  four queries stepped, no JSON (process): %.3f s, peak %.1f MiB\n", floor, median(floor_mib));
   std::printf("  in process: snapshot_json %.3f s, queries stepped %.3f s (%.2f x)\n", median(in_process),
               median(in_process_floor), median(in_process) / median(in_process_floor));
