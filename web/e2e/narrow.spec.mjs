@@ -2,9 +2,12 @@
 // width (1000 px) up to the default one, every page must fit the window without sideways scrolling,
 // and every control of the header must stay inside the window, uncovered and clickable.
 
+import { axeViolations } from './axe.mjs';
 import { expect, test } from './fixtures.mjs';
 
-const WIDTHS = [1000, 1050, 1100, 1150, 1200, 1240, 1280, 1320, 1440];
+// The header folds its labels at 1340, 1200 and 1100 px: each step's tightest width is the one
+// just above it.
+const WIDTHS = [1000, 1050, 1100, 1101, 1150, 1200, 1201, 1280, 1340, 1341, 1440];
 const HEIGHT = 720;
 
 const NAV_PAGES = [
@@ -88,6 +91,8 @@ function widthProblems() {
     const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
     if (!hit || !control.contains(hit)) problems.push(`${name(control)} is covered by ${hit ? name(hit) : 'nothing'}`);
   }
+  const current = header.querySelector('.breadcrumbs .current');
+  if (current.scrollWidth > current.clientWidth) problems.push(`the page name is cut to ${current.clientWidth} of ${current.scrollWidth} px`);
   const strip = header.querySelector('.workspace-drag');
   if (strip && strip.getBoundingClientRect().width < 40) problems.push(`the drag strip is ${Math.round(strip.getBoundingClientRect().width)} px wide`);
   return problems;
@@ -117,12 +122,23 @@ for (const width of WIDTHS) {
     await page.locator('button[title="Open Business setup"]').click();
     await expect(page.locator('.breadcrumbs .current')).toHaveText('Business setup');
     await check('Business setup');
+    await openNavPage(page, 'Customer statements');
+    await page.getByLabel('Choose customer').selectOption({ index: 1 });
+    await expect(page.getByRole('button', { name: 'Export statement' })).toBeEnabled();
+    await check('Customer statement');
     await openNavPage(page, 'Invoices');
     await page.getByRole('table', { name: 'Invoices' }).getByRole('button', { name: 'Open', exact: true }).click();
     await expect(page.locator('.invoice-paper')).toBeVisible();
     await check('Invoice document');
 
     expect(failures).toEqual({});
+    if (width === WIDTHS[0]) {
+      // Folded to icons, the header's buttons keep their names.
+      for (const name of ['Light theme', 'Dark theme', 'Start guided tour', 'Open first-time guide', 'Sign out', 'Shortcuts']) {
+        await expect(page.locator('.workspace-header').getByRole('button', { name, exact: true })).toBeVisible();
+      }
+      expect(await axeViolations(page, 'chrome-narrow-invoice-document')).toEqual([]);
+    }
     // The header's buttons answer a real click where they stand: the shortcuts dialog opens.
     await page.getByRole('button', { name: 'Shortcuts' }).click();
     await expect(page.locator('dialog.workspace-shortcuts-dialog')).toBeVisible();
