@@ -255,7 +255,8 @@ void compare_snapshot(const std::filesystem::path& folder, const std::string& se
     std::printf("  sqlite3 -json, same queries: %.3f s, peak %.1f MiB\n", cli, median(cli_mib));
     std::printf("  ratio store/sqlite3 -json: %.2f (target <= 1.20)\n", store / cli);
   }
-  std::printf("  ratio store peak memory/JSON size: %.2f (target <= 1.50)\n", median(store_mib) / json_mib);
+  std::printf("  ratio store peak memory/JSON size: %.2f (target <= 1.50); above the bare process's peak: %.2f\n",
+              median(store_mib) / json_mib, (median(store_mib) - median(floor_mib)) / json_mib);
   std::fflush(stdout);
   std::filesystem::remove(ledger);
 }
