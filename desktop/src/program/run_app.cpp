@@ -37,20 +37,26 @@ void run_app(bool automation) {
   // ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   static const AppContext context = create_app_context();
-  // Before anything writes to the data folder (the web view creates its storage in it before the
-  // start-up step runs): the folder and the web view's folder exist privately, and everything
-  // already kept there becomes private, whoever created it. A folder that cannot be made is
-  // reported by the start-up step.
+  // The data folder exists privately before anything else runs; the shell finds a running copy on
+  // the same folder through the folder's resolved path. A folder that cannot be made is reported
+  // by the start-up step.
   const std::filesystem::path folder = data_folder(context);
   (void)create_private_folders(folder);
-  if (!lock_data_folder(folder)) {
-    std::fputs("Corvane Quillon is already running with this data folder.\n", stderr);
-    std::exit(1);
-  }
-  (void)create_private_folders(folder / "webview");
-  make_private_tree(folder);
   ShellOptions options;
   options.automation = automation;
+  // Without a session bus, or with a copy the bus does not know of (started without one), the
+  // lock is what finds the other copy; with one it still guards the files against a second writer.
+  // Then, before anything writes to the data folder (the web view creates its storage in it
+  // before the start-up step runs): the web view's folder exists privately, and everything already
+  // kept there becomes private, whoever created it.
+  options.claim = [folder] {
+    if (!lock_data_folder(folder)) {
+      std::fputs("Corvane Quillon is already running with this data folder.\n", stderr);
+      std::exit(1);
+    }
+    (void)create_private_folders(folder / "webview");
+    make_private_tree(folder);
+  };
   // Every command call goes through the command thread to handle_invoke (see deliver_command).
   options.setup = [](const std::shared_ptr<App>& app) { return setup_app(app, data_folder(context)); };
   run_shell(context, std::move(options));

@@ -28,6 +28,7 @@ std::thread::id g_gtk_thread;
 bool g_display_open = false;
 bool g_stopping = false;
 int g_exit_code = 0;
+GApplication* g_application = nullptr;  // set once this copy runs under its own name
 std::string g_print_to_file;  // automation build only: print requests go straight to this PDF
 
 bool on_gtk_thread() { return std::this_thread::get_id() == g_gtk_thread; }
@@ -66,7 +67,7 @@ auto run_on_gtk(F work) -> std::invoke_result_t<F> {
 void quit_loop(int code) {
   if (g_stopping) return;
   g_exit_code = code;
-  gtk_main_quit();
+  if (g_application != nullptr) g_application_quit(g_application);
 }
 
 }  // namespace
@@ -496,6 +497,7 @@ struct Shell {
   ShellOptions options;
   std::shared_ptr<GtkShellApp> app;
   WebKitWebContext* web_context = nullptr;
+  bool started = false;  // the windows have been opened
 };
 
 Shell* g_shell = nullptr;
@@ -575,6 +577,7 @@ void create_window(Shell& shell, const WindowConfig& config) {
 
   GtkWidget* toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(toplevel);
+  gtk_application_add_window(GTK_APPLICATION(g_application), gtk_window);
   gtk_window_set_title(gtk_window, config.title.c_str());
   gtk_window_set_default_size(gtk_window, config.width, config.height);
   gtk_window_set_decorated(gtk_window, config.decorations ? TRUE : FALSE);
@@ -606,15 +609,55 @@ void create_window(Shell& shell, const WindowConfig& config) {
   }
 }
 
-gboolean on_loop_ready(gpointer) {
-  Shell& shell = *g_shell;
+void start_windows(Shell& shell) {
   for (const WindowConfig& config : shell.context->windows) create_window(shell, config);
   if (shell.options.setup) {
     auto result = shell.options.setup(shell.app);
     if (!result) stop_program(result.error());
   }
   shell.app->start_serving();
-  return G_SOURCE_REMOVE;
+}
+
+// The first activation (this copy's own start) opens the windows; each later one comes from a
+// second start on the same data folder, and the window in use comes forward instead.
+void on_activate(GApplication* application, gpointer) {
+  Shell& shell = *g_shell;
+  if (!shell.started) {
+    shell.started = true;
+    start_windows(shell);
+    return;
+  }
+  // Most recently focused first; the main window stays hidden while the splash is up.
+  for (GList* item = gtk_application_get_windows(GTK_APPLICATION(application)); item != nullptr; item = item->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      gtk_window_present(GTK_WINDOW(item->data));
+      return;
+    }
+  }
+}
+
+// The program's name on the session bus: one per data folder, so that copies on different folders
+// (other accounts' homes, test folders) run side by side while a second start on the same folder
+// finds the first. The folder's resolved path is hashed into a name element of its own.
+std::string application_id(const AppContext& context) {
+  std::error_code ignored;
+  const std::string path = std::filesystem::weakly_canonical(data_folder(context), ignored).string();
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, path.c_str(), static_cast<gssize>(path.size()));
+  std::string id = context.identifier + ".folder_" + std::string(digest, 16);
+  g_free(digest);
+  return id;
+}
+
+// Registers this copy under its name. A bus that refuses the name leaves a copy of its own, as
+// does a missing bus; the data folder's lock still keeps a second copy away from the files.
+GApplication* register_application(const AppContext& context) {
+  const std::string id = application_id(context);
+  GApplication* application = G_APPLICATION(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  if (g_application_register(application, nullptr, nullptr)) return application;
+  g_object_unref(application);
+  application = G_APPLICATION(gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE));
+  g_application_register(application, nullptr, nullptr);
+  return application;
 }
 
 }  // namespace
@@ -657,6 +700,15 @@ void run_shell(const AppContext& context, ShellOptions options) {
   shell->app = std::make_shared<GtkShellApp>(context);
   g_shell = shell;
 
+  GApplication* application = register_application(context);
+  if (g_application_get_is_remote(application)) {
+    // Another copy runs with this data folder: it is asked to bring its window forward, and this
+    // copy ends without a window of its own.
+    end_process(g_application_run(application, 0, nullptr));
+  }
+  g_application = application;
+  if (shell->options.claim) shell->options.claim();
+
   const std::filesystem::path data = data_folder(context);
   const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / context.identifier;
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
@@ -680,8 +732,10 @@ void run_shell(const AppContext& context, ShellOptions options) {
   }
   set_window_icon(context);
 
-  g_idle_add(on_loop_ready, nullptr);
-  gtk_main();
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
+  // The program ends when its last window closes or App::exit asks, never on its own.
+  g_application_hold(application);
+  g_application_run(application, 0, nullptr);
   end_process(g_exit_code);
 }
 
