@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -171,13 +172,34 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
   }
 }
 
+namespace {
+
+// An X server's lock file names its process. A lock whose process is gone was left by a server
+// that was killed: the number is free again, as the server itself would decide, and the stale
+// socket goes too so that it cannot pass for the new server's.
+bool display_number_taken(const std::string& number) {
+  const fs::path lock = "/tmp/.X" + number + "-lock";
+  const fs::path socket = "/tmp/.X11-unix/X" + number;
+  std::ifstream lock_file(lock);
+  if (!lock_file) return fs::exists(socket);
+  pid_t owner = 0;
+  lock_file >> owner;
+  if (owner <= 0 || ::kill(owner, 0) == 0 || errno == EPERM) return true;
+  std::error_code ignored;
+  fs::remove(lock, ignored);
+  fs::remove(socket, ignored);
+  return false;
+}
+
+}  // namespace
+
 VirtualDisplay::VirtualDisplay(const fs::path& work) {
   fs::create_directories(work);
   std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
   const int first = 200 + static_cast<int>(random() % 600);
   for (int n = first; n < first + 40; ++n) {
     const std::string number = std::to_string(n);
-    if (fs::exists("/tmp/.X" + number + "-lock") || fs::exists("/tmp/.X11-unix/X" + number)) continue;
+    if (display_number_taken(number)) continue;
     Child xvfb({"Xvfb", ":" + number, "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
                 "-noreset"},
                {}, work / ("xvfb-" + number + ".log"));
@@ -198,6 +220,9 @@ VirtualDisplay::VirtualDisplay(const fs::path& work) {
 
 VirtualDisplay::~VirtualDisplay() {
   openbox_.kill_now();
+  // Asked to end, the server removes its lock and socket; killed, it would leave them behind.
+  if (xvfb_.pid() > 0) ::kill(xvfb_.pid(), SIGTERM);
+  xvfb_.wait(3s);
   xvfb_.kill_now();
 }
 
