@@ -27,6 +27,9 @@ const NAV_PAGES = [
   'Settings',
 ];
 
+// The sections of the Settings page (the error preview draws a failure on purpose).
+const SETTINGS_SECTIONS = ['Business setup', 'Preferences & customize', 'Appearance', 'Account & security', 'Backup & restore', 'Updates', 'User guide'];
+
 // Data with long names, so that tables and cards meet the widths a real business gives them.
 async function seed(workspace) {
   const mutate = (mutation) => workspace.invoke('mutate', { mutation });
@@ -74,6 +77,14 @@ function widthProblems() {
     if (box.width > 0 && box.right > width + 0.5 && !clippedByScroller(el)) problems.push(`${name(el)} ends at ${Math.round(box.right)} px`);
   }
 
+  // Badges are one-line labels: one broken over lines has been squeezed by its row.
+  for (const badge of document.querySelectorAll('.app .badge')) {
+    const range = document.createRange();
+    range.selectNodeContents(badge);
+    const lines = new Set([...range.getClientRects()].map((line) => Math.round(line.top)));
+    if (lines.size > 1) problems.push(`the badge "${badge.textContent}" breaks over ${lines.size} lines`);
+  }
+
   // Each control of the header: whole inside the window and the header, and the one hit at its centre.
   const header = document.querySelector('.workspace-header');
   const bar = header.getBoundingClientRect();
@@ -117,6 +128,11 @@ for (const width of WIDTHS) {
     for (const name of NAV_PAGES) {
       await openNavPage(page, name);
       await check(name);
+    }
+    for (const section of SETTINGS_SECTIONS) {
+      await page.getByRole('complementary', { name: 'Settings sections' }).getByRole('button', { name: section, exact: true }).click();
+      await expect(page.locator('.settings-index [aria-current="true"]')).toContainText(section);
+      await check(`Settings ${section}`);
     }
     await openNavPage(page, 'Overview');
     await page.locator('button[title="Open Business setup"]').click();
