@@ -1,14 +1,10 @@
-// Measures, in one run:
-//  1. AddPayment through apply_mutation against the same INSERT with a plain prepared statement and COMMIT
-//     on the same pragmas (target: at least 0.7 of the baseline's throughput);
-//  2. get_snapshot as a whole quillon-store process on generated ledgers of 1,000, 10,000 and 100,000
+// Measures get_snapshot as a whole quillon-store process on generated ledgers of 1,000, 10,000 and 100,000
 //     invoices (3 lines each; per 100,000 invoices 5,000 customers, 100,000 payments, 50,000 expenses)
 //     against the same four queries stepped with no JSON, also as a process (target: at most 2 times),
 //     against Debian's `sqlite3 -json` printing the same queries (target: at most 1.2 times), and its peak
 //     memory against the JSON it writes (target: at most 1.5 times).
-// Usage: database_bench [--snapshot-only] [FOLDER] (default: a fresh folder under the temporary directory).
-#include "database/mutation.h"
-#include "database/mutation_engine.h"
+// (Mutations have their own benchmark, mutations_bench.)
+// Usage: database_bench [FOLDER] (default: a fresh folder under the temporary directory).
 #include "database/snapshot.h"
 #include "database/workspace_database.h"
 #include "ledger_generator.h"
@@ -49,79 +45,6 @@ Connection open_prepared(const std::string& path) {
   must(quillon::open_database(*connection).has_value(), "open_database");
   must(quillon::create_workspace_tables(*connection).has_value(), "create_workspace_tables");
   return std::move(*connection);
-}
-
-// Issued invoices with room for every payment of the run; a few payments each, as in real use (the balance
-// check sums an invoice's payments).
-constexpr int kSeedInvoices = 2000;
-
-std::vector<std::string> seed_invoices(Connection& connection) {
-  must(connection
-           .execute_batch("INSERT INTO customers(id,name,email,address) VALUES('c','C','','');"
-                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
-                          "INSERT INTO invoices(id,number,customer_id,customer_name,customer_address,issued_on,due_on,"
-                          "status,notes,lines,subtotal,tax,total) SELECT 'inv'||i,printf('INV-%05d',i),'c','C','',"
-                          "'2026-01-01','2026-01-31','Issued','','[]',900000000000,0,900000000000 FROM n;"
-                          "UPDATE sequence SET value=2000;")
-           .has_value(),
-       "seed invoices");
-  std::vector<std::string> ids;
-  for (int i = 1; i <= kSeedInvoices; ++i) ids.push_back("inv" + std::to_string(i));
-  return ids;
-}
-
-double engine_payments_per_second(const std::string& path, int count) {
-  Connection connection = open_prepared(path);
-  std::vector<std::string> invoices = seed_invoices(connection);
-  std::vector<quillon::Mutation> requests;
-  requests.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    requests.emplace_back(quillon::AddPayment{"bench-" + std::to_string(i), invoices[i % kSeedInvoices], "1.25",
-                                              "2026-01-02", "Cash", "ref"});
-  }
-  auto start = Clock::now();
-  for (auto& request : requests) {
-    auto id = quillon::apply_mutation(connection, std::move(request));
-    must(id.has_value(), id ? "" : id.error());
-  }
-  return count / seconds_since(start);
-}
-
-double baseline_payments_per_second(const std::string& path, int count) {
-  Connection connection = open_prepared(path);
-  std::vector<std::string> invoices = seed_invoices(connection);
-  sqlite3* db = connection.handle();
-  sqlite3_stmt* begin = nullptr;
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* commit = nullptr;
-  sqlite3_prepare_v2(db, "BEGIN DEFERRED", -1, &begin, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO payments(request_id,invoice_id,amount,paid_on,method,reference) "
-                     "VALUES(?1,?2,?3,?4,?5,?6) RETURNING id",
-                     -1, &insert, nullptr);
-  sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
-  std::vector<std::string> request_ids;
-  for (int i = 0; i < count; ++i) request_ids.push_back("base-" + std::to_string(i));
-  auto start = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    must(sqlite3_step(begin) == SQLITE_DONE, "begin");
-    sqlite3_reset(begin);
-    sqlite3_bind_text(insert, 1, request_ids[i].c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, invoices[i % kSeedInvoices].c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int64(insert, 3, 125);
-    sqlite3_bind_text(insert, 4, "2026-01-02", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 5, "Cash", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 6, "ref", -1, SQLITE_STATIC);
-    must(sqlite3_step(insert) == SQLITE_ROW, "insert");
-    sqlite3_reset(insert);
-    must(sqlite3_step(commit) == SQLITE_DONE, "commit");
-    sqlite3_reset(commit);
-  }
-  double rate = count / seconds_since(start);
-  sqlite3_finalize(begin);
-  sqlite3_finalize(insert);
-  sqlite3_finalize(commit);
-  return rate;
 }
 
 // The snapshot's four queries in one read transaction, every row stepped and every column read in place,
@@ -270,45 +193,13 @@ int main(int argc, char** argv) {
     step_queries(connection);
     return 0;
   }
-  bool snapshot_only = argc > 1 && std::string(argv[1]) == "--snapshot-only";
-  if (snapshot_only) {
-    --argc;
-    ++argv;
-  }
   std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
                                           : std::filesystem::temp_directory_path() /
                                                 ("quillon-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::printf("folder: %s\n", folder.c_str());
 
-  // 1. Mutations: alternate the two sides so drift in the machine's load hits both. Once in the given folder
-  //    (where each COMMIT waits for the disk), once in memory-backed /dev/shm (where the CPU cost shows).
-  auto compare = [](const std::filesystem::path& where, int payments, const char* label) {
-    double engine = 0;
-    double baseline = 0;
-    for (int round = 0; round < 3; ++round) {
-      std::string suffix = std::to_string(round);
-      double b = baseline_payments_per_second((where / ("baseline" + suffix + ".sqlite3")).string(), payments);
-      double e = engine_payments_per_second((where / ("engine" + suffix + ".sqlite3")).string(), payments);
-      baseline = std::max(baseline, b);
-      engine = std::max(engine, e);
-    }
-    std::printf("[%s] AddPayment via apply_mutation: %.0f/s\n", label, engine);
-    std::printf("[%s] plain INSERT + COMMIT baseline: %.0f/s\n", label, baseline);
-    std::printf("[%s] ratio engine/baseline: %.2f (target >= 0.70)\n", label, engine / baseline);
-    std::fflush(stdout);
-  };
-  if (!snapshot_only) {
-    compare(folder, 500, "file");
-    if (std::filesystem::is_directory("/dev/shm")) {
-      std::filesystem::path shm = std::filesystem::path("/dev/shm") / ("quillon-bench-" + std::to_string(getpid()));
-      std::filesystem::create_directories(shm);
-      compare(shm, 5000, "/dev/shm");
-      std::filesystem::remove_all(shm);
-    }
-  }
-
-  // 2. Snapshot, at three sizes to show its cost grows in a straight line.
+  // At three sizes to show its cost grows in a straight line.
   for (int invoices : {1000, 10000, 100000}) compare_snapshot(folder, self, invoices, invoices < 100000 ? 9 : 5);
   if (argc <= 1) std::filesystem::remove_all(folder);
   return 0;
