@@ -12,7 +12,10 @@
 // with 30,000 payments spread over them, 20,000 expenses, 50,000 audit rows), once on disk, where every
 // COMMIT waits for the disk, and once in memory-backed /dev/shm, where the CPU cost shows. Rounds alternate
 // which side goes first; the figures are medians.
-// Usage: mutations_bench [--rounds N] [--only KIND] [FOLDER] (default FOLDER: a fresh folder under /var/tmp).
+// Usage: mutations_bench [--rounds N] [--only KIND] [--where disk|shm] [--side engine|bare] [FOLDER]
+//   FOLDER: where the on-disk rounds run (default: a fresh folder under /var/tmp).
+//   --only, --where: those kinds (a part of their names), that place alone.
+//   --side: run that side alone (no ratio), for a profiler.
 #include "database/connection.h"
 #include "database/mutation.h"
 #include "database/mutation_engine.h"
@@ -457,15 +460,31 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void compare_all(const fs::path& folder, const char* label, int count, int rounds, std::string_view only) {
+struct Options {
+  int rounds = 5;
+  std::string only;  // a part of the kinds' names
+  std::string side;  // "engine" or "bare": that side alone
+  std::string where;  // "disk" or "shm": that place alone
+};
+
+void compare_all(const fs::path& folder, const char* label, int count, const Options& options) {
   fs::create_directories(folder);
   fs::path seed = folder / "seed.sqlite3";
   seed_ledger(seed.string());
   Plan plan(count);
+  const int rounds = options.rounds;
   std::printf("[%s] %d changes per round, %d rounds\n", label, count, rounds);
   std::printf("  %-20s %12s %12s %8s\n", "kind", "engine/s", "bare/s", "ratio");
   for (const Kind& kind : kinds()) {
-    if (!only.empty() && std::string_view(kind.name).find(only) == std::string_view::npos) continue;
+    if (std::string_view(kind.name).find(options.only) == std::string_view::npos) continue;
+    if (!options.side.empty()) {
+      for (int round = 0; round < rounds; ++round) {
+        double rate = options.side == "bare" ? bare_rate(kind, plan, count, seed, folder / "bare.sqlite3")
+                                             : engine_rate(kind, plan, count, seed, folder / "engine.sqlite3");
+        std::printf("  %-20s %s %12.0f/s\n", kind.name, options.side.c_str(), rate);
+      }
+      continue;
+    }
     std::vector<double> engine, bare, ratio;
     for (int round = 0; round < rounds; ++round) {
       double e = 0;
@@ -491,15 +510,18 @@ void compare_all(const fs::path& folder, const char* label, int count, int round
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
-  std::string only;
+  Options options;
   fs::path folder;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
+      options.rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--only" && i + 1 < argc) {
-      only = argv[++i];
+      options.only = argv[++i];
+    } else if (arg == "--where" && i + 1 < argc) {
+      options.where = argv[++i];
+    } else if (arg == "--side" && i + 1 < argc) {
+      options.side = argv[++i];
     } else {
       folder = arg;
     }
@@ -508,11 +530,11 @@ int main(int argc, char** argv) {
   if (own_folder) folder = fs::path("/var/tmp") / ("quillon-mutations-bench-" + std::to_string(getpid()));
   std::printf("engine: answer_json_line (quillon-store's mutate) against the bare statements; ratio = median of "
               "engine/bare per round\n");
-  compare_all(folder, folder.c_str(), 300, rounds, only);
+  if (options.where != "shm") compare_all(folder, folder.c_str(), 300, options);
   if (own_folder) fs::remove_all(folder);
-  if (fs::is_directory("/dev/shm")) {
+  if (options.where != "disk" && fs::is_directory("/dev/shm")) {
     fs::path shm = fs::path("/dev/shm") / ("quillon-mutations-bench-" + std::to_string(getpid()));
-    compare_all(shm, "/dev/shm", 3000, rounds, only);
+    compare_all(shm, "/dev/shm", 3000, options);
     fs::remove_all(shm);
   }
   return 0;

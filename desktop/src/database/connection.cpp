@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <utility>
 
 namespace quillon {
@@ -68,11 +69,7 @@ Statement::~Statement() {
 }
 
 std::expected<void, DbError> Statement::bind(int index, std::string_view text) {
-  int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-  if (rc != SQLITE_OK) {
-    return std::unexpected(error_of(owner_->db_, rc));
-  }
-  return {};
+  return bind_text(index, text, Binding::kCopied);
 }
 
 std::expected<void, DbError> Statement::bind(int index, std::int64_t value) {
@@ -83,8 +80,20 @@ std::expected<void, DbError> Statement::bind(int index, std::int64_t value) {
   return {};
 }
 
-std::expected<void, DbError> Statement::bind(int index, Blob value) {
-  int rc = sqlite3_bind_blob64(stmt_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
+std::expected<void, DbError> Statement::bind(int index, Blob value) { return bind_blob(index, value, Binding::kCopied); }
+
+std::expected<void, DbError> Statement::bind_text(int index, std::string_view text, Binding binding) {
+  int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
+                               binding == Binding::kBorrowed ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK) {
+    return std::unexpected(error_of(owner_->db_, rc));
+  }
+  return {};
+}
+
+std::expected<void, DbError> Statement::bind_blob(int index, Blob value, Binding binding) {
+  int rc = sqlite3_bind_blob64(stmt_, index, value.bytes.data(), value.bytes.size(),
+                               binding == Binding::kBorrowed ? SQLITE_STATIC : SQLITE_TRANSIENT);
   if (rc != SQLITE_OK) {
     return std::unexpected(error_of(owner_->db_, rc));
   }
@@ -200,7 +209,10 @@ std::expected<Connection, DbError> Connection::open(const std::string& path) {
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), idle_(std::move(other.idle_)), behavior_(other.behavior_) {
+    : db_(std::exchange(other.db_, nullptr)),
+      idle_(std::move(other.idle_)),
+      behavior_(other.behavior_),
+      control_(std::exchange(other.control_, {})) {
   other.idle_.clear();
 }
 
@@ -211,6 +223,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     idle_ = std::move(other.idle_);
     other.idle_.clear();
     behavior_ = other.behavior_;
+    control_ = std::exchange(other.control_, {});
   }
   return *this;
 }
@@ -222,6 +235,10 @@ void Connection::close() {
     sqlite3_finalize(entry.stmt);
   }
   idle_.clear();
+  for (auto*& stmt : control_) {
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+  }
   if (db_ != nullptr) {
     // close_v2 defers the close if a statement is still on loan, instead of failing and leaking.
     sqlite3_close_v2(db_);
@@ -324,16 +341,44 @@ bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_a
 
 std::int64_t Connection::changes() const { return static_cast<std::int64_t>(sqlite3_changes64(db_)); }
 
-std::string_view Connection::begin_statement() const {
-  switch (behavior_) {
+namespace {
+
+constexpr std::array<std::string_view, 5> kControlSql = {"BEGIN DEFERRED", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE", "COMMIT",
+                                                         "ROLLBACK"};
+
+}  // namespace
+
+Connection::Control Connection::begin_control(TransactionBehavior behavior) {
+  switch (behavior) {
     case TransactionBehavior::Immediate:
-      return "BEGIN IMMEDIATE";
+      return kBeginImmediate;
     case TransactionBehavior::Exclusive:
-      return "BEGIN EXCLUSIVE";
+      return kBeginExclusive;
     case TransactionBehavior::Deferred:
       break;
   }
-  return "BEGIN DEFERRED";
+  return kBeginDeferred;
+}
+
+std::string_view Connection::begin_statement() const { return kControlSql[begin_control(behavior_)]; }
+
+std::expected<void, DbError> Connection::run_control(Control control) {
+  sqlite3_stmt*& stmt = control_[control];
+  if (stmt == nullptr) {
+    std::string_view sql = kControlSql[control];
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                nullptr);
+    if (rc != SQLITE_OK) {
+      stmt = nullptr;
+      return std::unexpected(error_of(db_, rc));
+    }
+  }
+  int rc = sqlite3_step(stmt);
+  // Captured before the reset, which would report the failure again over the connection's text.
+  std::expected<void, DbError> outcome;
+  if (rc != SQLITE_DONE) outcome = std::unexpected(error_of(db_, rc));
+  sqlite3_reset(stmt);
+  return outcome;
 }
 
 void Connection::reset_active_statements() {
@@ -349,7 +394,7 @@ DbError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db
 // ---- Transaction -----------------------------------------------------------------------------------------
 
 std::expected<Transaction, DbError> Transaction::begin(Connection& connection) {
-  auto begun = connection.execute_batch(connection.begin_statement());
+  auto begun = connection.run_control(Connection::begin_control(connection.behavior_));
   if (!begun) {
     return std::unexpected(std::move(begun.error()));
   }
@@ -357,7 +402,7 @@ std::expected<Transaction, DbError> Transaction::begin(Connection& connection) {
 }
 
 std::expected<Transaction, DbError> Transaction::begin_read(Connection& connection) {
-  auto begun = connection.execute_batch("BEGIN DEFERRED");
+  auto begun = connection.run_control(Connection::kBeginDeferred);
   if (!begun) {
     return std::unexpected(std::move(begun.error()));
   }
@@ -374,11 +419,11 @@ std::expected<void, DbError> Transaction::commit() {
     return {};
   }
   connection->reset_active_statements();
-  auto committed = connection->execute_batch("COMMIT");
+  auto committed = connection->run_control(Connection::kCommit);
   if (!committed) {
     DbError error = std::move(committed.error());
     if (connection->in_transaction()) {
-      connection->execute_batch("ROLLBACK");
+      (void)connection->run_control(Connection::kRollback);
     }
     return std::unexpected(std::move(error));
   }
@@ -389,7 +434,7 @@ void Transaction::rollback() {
   Connection* connection = std::exchange(connection_, nullptr);
   if (connection != nullptr && connection->in_transaction()) {
     connection->reset_active_statements();
-    (void)connection->execute_batch("ROLLBACK");
+    (void)connection->run_control(Connection::kRollback);
   }
 }
 

@@ -2,6 +2,7 @@
 // It must never let an error text be lost to a later call, nor leave a statement active when a transaction commits.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <expected>
@@ -51,7 +52,9 @@ class Statement {
   std::expected<void, DbError> bind(int index, Blob value);
   // Binds the values in order, ?1 first: integers as INTEGER, Blob as BLOB, everything else as TEXT.
   template <class... Values>
-  std::expected<void, DbError> bind_all(const Values&... values);
+  std::expected<void, DbError> bind_all(const Values&... values) {
+    return bind_values(Binding::kCopied, values...);
+  }
 
   // true: a row is ready; false: the statement is done.
   std::expected<bool, DbError> step();
@@ -79,7 +82,15 @@ class Statement {
 
  private:
   friend class Connection;
+  // Copied: SQLite keeps its own copy of each text. Borrowed: SQLite reads the caller's bytes, for a loan
+  // that ends (bindings cleared) before the values do.
+  enum class Binding { kCopied, kBorrowed };
+
   Statement(Connection* owner, sqlite3_stmt* stmt, std::string sql, bool cacheable);
+  std::expected<void, DbError> bind_text(int index, std::string_view text, Binding binding);
+  std::expected<void, DbError> bind_blob(int index, Blob value, Binding binding);
+  template <class... Values>
+  std::expected<void, DbError> bind_values(Binding binding, const Values&... values);
 
   Connection* owner_;
   sqlite3_stmt* stmt_;
@@ -149,9 +160,18 @@ class Connection {
 
  private:
   friend class Statement;
+  friend class Transaction;
   explicit Connection(sqlite3* db) : db_(db) {}
   void give_back(std::string sql, sqlite3_stmt* stmt);
   void close();
+  template <class... Values>
+  std::expected<Statement, DbError> bound(std::string_view sql, Statement::Binding binding, const Values&... values);
+
+  // The statements that begin and end transactions, prepared once each and kept apart from the cache,
+  // so a change neither parses them again nor pushes a ledger statement out of the cache.
+  enum Control { kBeginDeferred, kBeginImmediate, kBeginExclusive, kCommit, kRollback, kControlCount };
+  std::expected<void, DbError> run_control(Control control);
+  static Control begin_control(TransactionBehavior behavior);
 
   struct Idle {
     std::string sql;
@@ -161,6 +181,7 @@ class Connection {
   sqlite3* db_ = nullptr;
   std::vector<Idle> idle_;  // most recently used last
   TransactionBehavior behavior_ = TransactionBehavior::Deferred;
+  std::array<sqlite3_stmt*, kControlCount> control_{};
 };
 
 // One change transaction: begun with the connection's begin statement, committed explicitly, and rolled
@@ -190,7 +211,7 @@ class Transaction {
 // ---- Template definitions ------------------------------------------------------------------------------
 
 template <class... Values>
-std::expected<void, DbError> Statement::bind_all(const Values&... values) {
+std::expected<void, DbError> Statement::bind_values(Binding binding, const Values&... values) {
   std::expected<void, DbError> bound;
   if constexpr (sizeof...(Values) == 0) return bound;
   int index = 0;
@@ -201,9 +222,9 @@ std::expected<void, DbError> Statement::bind_all(const Values&... values) {
     if constexpr (std::is_integral_v<Value>) {
       bound = bind(index, static_cast<std::int64_t>(value));
     } else if constexpr (std::same_as<Value, Blob>) {
-      bound = bind(index, value);
+      bound = bind_blob(index, value, binding);
     } else {
-      bound = bind(index, std::string_view(value));
+      bound = bind_text(index, std::string_view(value), binding);
     }
   };
   (bind_one(values), ...);
@@ -235,16 +256,23 @@ std::expected<std::tuple<Columns...>, DbError> Statement::columns() const {
 }
 
 template <class... Values>
-std::expected<Statement, DbError> Connection::query(std::string_view sql, const Values&... values) {
+std::expected<Statement, DbError> Connection::bound(std::string_view sql, Statement::Binding binding,
+                                                   const Values&... values) {
   auto statement = prepare_cached(sql);
   if (!statement) return std::unexpected(std::move(statement.error()));
-  if (auto bound = statement->bind_all(values...); !bound) return std::unexpected(std::move(bound.error()));
+  if (auto bound = statement->bind_values(binding, values...); !bound) return std::unexpected(std::move(bound.error()));
   return statement;
 }
 
 template <class... Values>
+std::expected<Statement, DbError> Connection::query(std::string_view sql, const Values&... values) {
+  return bound(sql, Statement::Binding::kCopied, values...);
+}
+
+// The statement is released before this returns, so the values need not be copied.
+template <class... Values>
 std::expected<std::int64_t, DbError> Connection::execute(std::string_view sql, const Values&... values) {
-  auto statement = query(sql, values...);
+  auto statement = bound(sql, Statement::Binding::kBorrowed, values...);
   if (!statement) return std::unexpected(std::move(statement.error()));
   if (auto ran = statement->run(); !ran) return std::unexpected(std::move(ran.error()));
   return changes();
@@ -268,10 +296,12 @@ std::expected<Statement, DbError> Connection::one_row(std::string_view sql, cons
   return statement;
 }
 
+// As execute: the statement is released before this returns.
 template <class... Values>
 std::expected<std::string, DbError> Connection::insert_returning_id(std::string_view sql, const Values&... values) {
-  auto statement = one_row(sql, values...);
+  auto statement = bound(sql, Statement::Binding::kBorrowed, values...);
   if (!statement) return std::unexpected(std::move(statement.error()));
+  if (auto row = statement->step_row(); !row) return std::unexpected(std::move(row.error()));
   return statement->text(0);
 }
 
