@@ -126,8 +126,10 @@ TEST(PrivateData, WithASessionBusASecondStartBringsTheRunningWindowForwardAndEnd
   fs::create_directory_symlink(home.root / "data", home.root / "data-link");
 
   Child first = start_program(program_path(), home, display, std::nullopt, work / "first.log", bus.environment());
-  ASSERT_TRUE(wait_until([&] { return display.visible_windows(kMainTitle).size() == 1; }, 40s));
-  const std::string window = display.visible_windows(kMainTitle).front();
+  // Read once: a search while the splash closes may come back empty.
+  std::vector<std::string> mains;
+  ASSERT_TRUE(wait_until([&] { return (mains = display.visible_windows(kMainTitle)).size() == 1; }, 40s));
+  const std::string window = mains.front();
 
   for (const fs::path& data_home : {home.root / "data", home.root / "data-link"}) {
     SCOPED_TRACE(data_home.string());
