@@ -91,7 +91,8 @@ TEST(PrivateData, WithoutASessionBusASecondCopyOnTheSameDataFolderEndsAndLeavesT
   ASSERT_TRUE(display.ready());
   Home home("second-copy");
   // A bus address that leads nowhere: the lock on the data folder is what finds the first copy.
-  const std::map<std::string, std::string> no_bus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (work / "no-bus").string()}};
+  const std::map<std::string, std::string> no_bus{
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (work / "no-bus").string()}};
 
   Child first = start_program(program_path(), home, display, std::nullopt, work / "first.log", no_bus);
   ASSERT_TRUE(wait_until([&] { return display.visible_windows("Corvane Quillon").size() == 1; }, 30s));
