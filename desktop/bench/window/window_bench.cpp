@@ -122,37 +122,51 @@ int empty_workspace(const VirtualDisplay& display, const fs::path& work) {
   return 0;
 }
 
-// The bridge's get_snapshot on the data folder, timed in this process through the same start-up and
-// command path as the program's (milliseconds of each call after one warm-up), and the answer's size.
-std::optional<std::vector<double>> back_end_times(const Home& home, const fs::path& work, size_t& json_bytes) {
-  auto services = tool_platform_services({}, work / "session-keys");
-  if (!services) {
-    std::cerr << "no platform services: " << services.error() << "\n";
-    return std::nullopt;
+// The bridge's get_snapshot on a data folder, timed in this process through the same start-up and
+// command path as the program's.
+class BackEnd {
+ public:
+  std::expected<void, std::string> start(const Home& home, const fs::path& work) {
+    auto services = tool_platform_services({}, work / "session-keys");
+    if (!services) return std::unexpected(services.error());
+    if (auto started = setup_app(shell_.app(), home.data_folder(), {}, *services); !started) return started;
+    if (auto signed_in = shell_.invoke("account_action", kSignIn); !signed_in) return std::unexpected(signed_in.error());
+    return {};
   }
-  HeadlessShell shell;
-  if (auto started = setup_app(shell.app(), home.data_folder(), {}, *services); !started) {
-    std::cerr << "start-up failed: " << started.error() << "\n";
-    return std::nullopt;
-  }
-  if (auto signed_in = shell.invoke("account_action", kSignIn); !signed_in) {
-    std::cerr << "sign-in failed: " << signed_in.error() << "\n";
-    return std::nullopt;
-  }
-  std::vector<double> times;
-  for (int i = 0; i <= kLargeRoundTrips; ++i) {
+  // Milliseconds of one call; `bytes` is the answer's size.
+  std::expected<double, std::string> get_snapshot(size_t& bytes) {
     const auto started = std::chrono::steady_clock::now();
-    auto reply = shell.invoke("get_snapshot", nlohmann::json::object());
+    auto reply = shell_.invoke("get_snapshot", nlohmann::json::object());
     const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    if (!reply) {
-      std::cerr << "get_snapshot failed: " << reply.error() << "\n";
-      return std::nullopt;
-    }
-    json_bytes = reply->text.size();
-    if (i > 0) times.push_back(elapsed);
+    if (!reply) return std::unexpected(reply.error());
+    bytes = reply->text.size();
+    return elapsed;
   }
-  return times;
-}
+
+ private:
+  HeadlessShell shell_;
+};
+
+// One get_snapshot through the page's own call path. JSON.parse is watched to tell when the text
+// arrived and how long its parse took (the longest text parsed during the call is the answer's).
+constexpr const char* kPageRoundTrip = R"(
+  const parse = JSON.parse;
+  let parsed = null;
+  JSON.parse = function (text, reviver) {
+    const started = performance.now();
+    const value = parse.call(this, text, reviver);
+    const length = typeof text === 'string' ? text.length : 0;
+    if (parsed === null || length > parsed.length) parsed = {started, ended: performance.now(), length};
+    return value;
+  };
+  const t0 = performance.now();
+  window.__QUILLON__.invoke('get_snapshot', {}).then((value) => {
+    const t1 = performance.now();
+    JSON.parse = parse;
+    if (!value || !Array.isArray(value.invoices)) return done({error: 'the answer is not a snapshot'});
+    done({total: t1 - t0, arrived: parsed ? parsed.started - t0 : t1 - t0,
+          parse: parsed ? parsed.ended - parsed.started : 0, invoices: value.invoices.length});
+  }, (e) => { JSON.parse = parse; done({error: String(e)}); });)";
 
 int large_ledger(const VirtualDisplay& display, const fs::path& work) {
   Home home("bench-large");
@@ -164,59 +178,44 @@ int large_ledger(const VirtualDisplay& display, const fs::path& work) {
     std::cerr << "cannot generate the ledger: " << made.error() << "\n";
     return 1;
   }
-  size_t json_bytes = 0;
-  auto back_end = back_end_times(home, work, json_bytes);
-  if (!back_end) return 1;
-
-  auto running = start_signed_in(home, display, work, "program-large.log");
-  if (!running) return 1;
-  // The page's own call path; JSON.parse is watched to tell when the text arrived and how long its parse
-  // took (the longest text parsed during the call is the answer's).
-  const nlohmann::json timings = running->driver->execute_async(R"(
-    const count = arguments[0];
-    const parse = JSON.parse;
-    let parsed = null;
-    JSON.parse = function (text, reviver) {
-      const started = performance.now();
-      const value = parse.call(this, text, reviver);
-      const length = typeof text === 'string' ? text.length : 0;
-      if (parsed === null || length > parsed.length) parsed = {started, ended: performance.now(), length};
-      return value;
-    };
-    (async () => {
-      const runs = [];
-      for (let i = 0; i <= count; i++) {
-        parsed = null;
-        const t0 = performance.now();
-        const value = await window.__QUILLON__.invoke('get_snapshot', {});
-        const t1 = performance.now();
-        if (!value || !Array.isArray(value.invoices)) throw new Error('the answer is not a snapshot');
-        const arrived = parsed ? parsed.started - t0 : t1 - t0;
-        if (i > 0) runs.push({total: t1 - t0, arrived, parse: parsed ? parsed.ended - parsed.started : 0,
-                              invoices: value.invoices.length});
-      }
-      return runs;
-    })().then((runs) => { JSON.parse = parse; done({runs}); },
-              (e) => { JSON.parse = parse; done({error: String(e)}); });)",
-      nlohmann::json::array({kLargeRoundTrips}));
-  running->program.kill_now();
-  if (!timings.contains("runs")) {
-    std::cerr << "large round trips failed: " << timings.dump() << "\n";
+  BackEnd back_end;
+  if (auto started = back_end.start(home, work); !started) {
+    std::cerr << "the back end did not start: " << started.error() << "\n";
     return 1;
   }
-  std::vector<double> total, arrived, parse;
-  for (const auto& run : timings["runs"]) {
-    total.push_back(run["total"].get<double>());
-    arrived.push_back(run["arrived"].get<double>());
-    parse.push_back(run["parse"].get<double>());
+  auto running = start_signed_in(home, display, work, "program-large.log");
+  if (!running) return 1;
+
+  // The back end's call and the page's round trip take turns, so a change in the machine's load
+  // touches both; the first turn warms both up and is not counted.
+  std::vector<double> back, total, delivery, parse;
+  size_t json_bytes = 0;
+  int invoices = 0;
+  for (int turn = 0; turn <= kLargeRoundTrips; ++turn) {
+    auto back_ms = back_end.get_snapshot(json_bytes);
+    if (!back_ms) {
+      std::cerr << "get_snapshot failed: " << back_ms.error() << "\n";
+      return 1;
+    }
+    const nlohmann::json page = running->driver->execute_async(kPageRoundTrip);
+    if (!page.contains("total")) {
+      std::cerr << "the page's get_snapshot failed: " << page.dump() << " " << running->driver->last_error() << "\n";
+      return 1;
+    }
+    if (turn == 0) continue;
+    back.push_back(*back_ms);
+    total.push_back(page["total"].get<double>());
+    delivery.push_back(page["arrived"].get<double>() - *back_ms);
+    parse.push_back(page["parse"].get<double>());
+    invoices = page["invoices"].get<int>();
   }
-  const double back = median(*back_end);
+  running->program.kill_now();
   std::printf("get_snapshot on the large ledger (5,000 customers, 100,000 invoices, 100,000 payments, 50,000 "
               "expenses; %.1f MB of JSON, %d invoices in the page), median of %d:\n",
-              static_cast<double>(json_bytes) / 1e6, timings["runs"][0]["invoices"].get<int>(), kLargeRoundTrips);
+              static_cast<double>(json_bytes) / 1e6, invoices, kLargeRoundTrips);
   std::printf("  page round trip, invokeCommand to parsed value: %8.1f ms\n", median(total));
-  std::printf("    back end (the bridge's call):                 %8.1f ms\n", back);
-  std::printf("    delivery (shell and WebKit, into the page):   %8.1f ms\n", median(arrived) - back);
+  std::printf("    back end (the bridge's call):                 %8.1f ms\n", median(back));
+  std::printf("    delivery (shell and WebKit, into the page):   %8.1f ms\n", median(delivery));
   std::printf("    the page's parse:                             %8.1f ms\n", median(parse));
   return 0;
 }

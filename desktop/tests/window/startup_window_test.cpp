@@ -221,5 +221,43 @@ TEST_F(ProgramWindow, DownloadsLandInTheDownloadsFolderWithoutOverwriting) {
   EXPECT_FALSE(fs::exists(home.root / "escape.csv"));
 }
 
+// The page receives an answer as the command's own JSON text: a large one full of text outside ASCII
+// (Sinhala, Tamil, characters beyond the basic plane, the line separators JSON leaves unescaped, quotes
+// and backslashes) reaches it unchanged, and a command's plain string answer stays a string.
+TEST_F(ProgramWindow, ALargeAnswerWithTextOutsideAsciiReachesThePageIntact) {
+  Home home("large-answer");
+  ASSERT_TRUE(write_local_account(home.data_folder(), "owner@example.lk", "window-password-1"));
+  start(home);
+  ASSERT_TRUE(driver_->switch_to_page("index.html"));
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  const nlohmann::json result = driver_->execute_async(R"(
+    const invoke = (name, args) => window.__QUILLON__.invoke(name, args);
+    const piece = 'කොළඹ ශ්‍රී லங்கா 😀𝄞 "q" \\ \u2028\u2029 ';
+    const address = (n) => Array.from(n + ' ' + piece.repeat(40)).slice(0, 990).join('');
+    (async () => {
+      await invoke('account_action', {action: 'local_login',
+        input: {email: 'owner@example.lk', password: 'window-password-1', rememberSession: false}});
+      const ids = [];
+      for (let n = 0; n < 1000; n++) {
+        ids.push(await invoke('mutate', {mutation: {kind: 'SaveCustomer',
+          customer: {id: '', name: 'පාරිභෝගික ' + n, email: '', address: address(n)}}}));
+      }
+      const snapshot = await invoke('get_snapshot', {});
+      const byName = new Map(snapshot.customers.map((c) => [c.name, c]));
+      let intact = 0;
+      for (let n = 0; n < 1000; n++) {
+        const c = byName.get('පාරිභෝගික ' + n);
+        if (c && c.id === ids[n] && c.address === address(n)) intact++;
+      }
+      done({customers: snapshot.customers.length, intact, idIsString: typeof ids[0] === 'string',
+            bytes: new TextEncoder().encode(JSON.stringify(snapshot)).length});
+    })().catch((e) => done({error: String(e)}));)");
+  ASSERT_TRUE(result.contains("intact")) << result.dump() << " " << driver_->last_error();
+  EXPECT_EQ(result["customers"], 1000);
+  EXPECT_EQ(result["intact"], 1000);
+  EXPECT_EQ(result["idIsString"], true);
+  EXPECT_GT(result["bytes"].get<int>(), 2'000'000);
+}
+
 }  // namespace
 }  // namespace quillon::window_test

@@ -6,9 +6,9 @@
   const invoke = (cmd, args) =>
     Promise.resolve()
       .then(() => channel.postMessage(JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args })))
-      .then((text) => {
-        const reply = JSON.parse(text);
-        if (Object.prototype.hasOwnProperty.call(reply, "ok")) return reply.ok;
+      .then((reply) => {
+        // An answer arrives as the command's JSON text, a failure as {err: message}.
+        if (typeof reply === "string") return JSON.parse(reply);
         throw reply.err;
       }, (failure) => {
         throw String(failure && failure.message ? failure.message : failure);

@@ -223,6 +223,26 @@ class GtkShellApp final : public App, public std::enable_shared_from_this<GtkShe
 
 namespace {
 
+// Answers a page's call: a success as the command's JSON text, handed to WebKit straight from the
+// answer's own bytes (no envelope around it, no copy or length scan on this side); a failure as the
+// object {err: message}. The page's bridge script parses the text.
+void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, CommandReply answer) {
+  JSCValue* value = nullptr;
+  if (!answer) {
+    value = jsc_value_new_from_json(context, envelope_for_page(answer).c_str());
+  } else if (answer->text.empty()) {
+    value = jsc_value_new_string(context, "null");
+  } else {
+    auto* text = new std::string(std::move(answer->text));
+    GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
+    value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+  }
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
 // A page's pending promise: answered once on the GTK thread, released there too.
 class PendingReply {
  public:
@@ -244,11 +264,7 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void deliver(const std::string& envelope) {
-    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
-  }
+  void deliver(CommandReply answer) { answer_page(reply_, context_, std::move(answer)); }
 
  private:
   WebKitScriptMessageReply* reply_;
@@ -256,10 +272,7 @@ class PendingReply {
 };
 
 void answer_at_once(WebKitScriptMessageReply* reply, JSCValue* message, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message),
-                                         envelope_for_page(std::unexpected(text)).c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  answer_page(reply, jsc_value_get_context(message), std::unexpected(text));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -294,7 +307,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   call.window = app.shared_window(window);
   call.app = app.shared_from_this();
   call.responder = Responder([pending](CommandReply answer) {
-    post_to_gtk([pending, envelope = envelope_for_page(answer)] { pending->deliver(envelope); });
+    post_to_gtk([pending, answer = std::move(answer)]() mutable { pending->deliver(std::move(answer)); });
   });
   app.commands().post(std::move(call));
   return TRUE;

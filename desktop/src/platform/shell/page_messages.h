@@ -23,8 +23,9 @@ struct PageMessage {
 // Reads `{"cmd": text, "args": object}` as posted by the injected script; a missing `args` is {}.
 std::expected<PageMessage, std::string> parse_page_message(std::string_view text);
 
-// `{"ok": value}` or `{"err": "message"}` as the text the injected script reads. A message that
-// is not valid UTF-8 (a database's own text may not be) has the bad bytes replaced, never dropped.
+// `{"ok": value}` or `{"err": "message"}` as one JSON text. The window shell hands a failure to the
+// page in this form; an answer goes as its bare JSON text, never copied into an envelope. A message
+// that is not valid UTF-8 (a database's own text may not be) has the bad bytes replaced, never dropped.
 std::string envelope_for_page(const CommandReply& reply);
 
 // True for a document of the program's own origin (quillon://localhost/…).
