@@ -11,7 +11,8 @@
 // Both sides start each round from a copy of one seeded ledger (2,000 customers, 10,000 issued invoices
 // with 30,000 payments spread over them, 20,000 expenses, 50,000 audit rows), once on disk, where every
 // COMMIT waits for the disk, and once in memory-backed /dev/shm, where the CPU cost shows. Rounds alternate
-// which side goes first; the figures are medians.
+// which side goes first; the figures are medians. Rates are given per second of wall time and per second of
+// the thread's CPU time.
 // Usage: mutations_bench [--rounds N] [--only KIND] [--where disk|shm] [--side engine|bare] [FOLDER]
 //   FOLDER: where the on-disk rounds run (default: a fresh folder under /var/tmp).
 //   --only, --where: those kinds (a part of their names), that place alone.
@@ -24,6 +25,7 @@
 #include "json_lines.h"
 
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -420,7 +422,31 @@ quillon::Connection open_copy(const fs::path& seed, const fs::path& path) {
   return std::move(*connection);
 }
 
-double engine_rate(const Kind& kind, const Plan& plan, int count, const fs::path& seed, const fs::path& path) {
+// Changes per second of wall time, and per second of this thread's CPU time (which other processes on a
+// busy machine do not inflate; on disk it leaves out the wait for the disk).
+struct Rate {
+  double wall = 0;
+  double cpu = 0;
+};
+
+class Timer {
+ public:
+  Timer() : wall_(Clock::now()), cpu_(cpu_seconds()) {}
+  Rate rate(int count) const {
+    return {count / std::chrono::duration<double>(Clock::now() - wall_).count(), count / (cpu_seconds() - cpu_)};
+  }
+
+ private:
+  static double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+  Clock::time_point wall_;
+  double cpu_;
+};
+
+Rate engine_rate(const Kind& kind, const Plan& plan, int count, const fs::path& seed, const fs::path& path) {
   quillon::Store store(open_copy(seed, path));
   // The mutate branch of quillon-store's handler.
   quillon::JsonLinesHandler handler = [&](std::string_view command, const quillon::Json& args) -> quillon::JsonLinesAnswer {
@@ -438,20 +464,20 @@ double engine_rate(const Kind& kind, const Plan& plan, int count, const fs::path
   std::vector<std::string> lines;
   lines.reserve(count);
   for (int i = 0; i < count; ++i) lines.push_back(R"({"cmd":"mutate","args":{"mutation":)" + kind.request(i, plan) + "}}");
-  auto start = Clock::now();
+  Timer timer;
   for (const auto& line : lines) {
     std::string answer = quillon::answer_json_line(line, handler);
     must(answer.starts_with(R"({"ok":")"), answer);
   }
-  return count / std::chrono::duration<double>(Clock::now() - start).count();
+  return timer.rate(count);
 }
 
-double bare_rate(const Kind& kind, const Plan& plan, int count, const fs::path& seed, const fs::path& path) {
+Rate bare_rate(const Kind& kind, const Plan& plan, int count, const fs::path& seed, const fs::path& path) {
   quillon::Connection connection = open_copy(seed, path);
   Bare bare(connection.handle());
-  auto start = Clock::now();
+  Timer timer;
   for (int i = 0; i < count; ++i) kind.bare(bare, i, plan);
-  return count / std::chrono::duration<double>(Clock::now() - start).count();
+  return timer.rate(count);
 }
 
 double median(std::vector<double> values) {
@@ -474,21 +500,22 @@ void compare_all(const fs::path& folder, const char* label, int count, const Opt
   Plan plan(count);
   const int rounds = options.rounds;
   std::printf("[%s] %d changes per round, %d rounds\n", label, count, rounds);
-  std::printf("  %-20s %12s %12s %8s\n", "kind", "engine/s", "bare/s", "ratio");
+  std::printf("  %-20s %10s %10s %7s   %10s %10s %7s\n", "kind", "engine/s", "bare/s", "ratio", "engine/cpu-s",
+              "bare/cpu-s", "ratio");
   for (const Kind& kind : kinds()) {
     if (std::string_view(kind.name).find(options.only) == std::string_view::npos) continue;
     if (!options.side.empty()) {
       for (int round = 0; round < rounds; ++round) {
-        double rate = options.side == "bare" ? bare_rate(kind, plan, count, seed, folder / "bare.sqlite3")
-                                             : engine_rate(kind, plan, count, seed, folder / "engine.sqlite3");
-        std::printf("  %-20s %s %12.0f/s\n", kind.name, options.side.c_str(), rate);
+        Rate rate = options.side == "bare" ? bare_rate(kind, plan, count, seed, folder / "bare.sqlite3")
+                                           : engine_rate(kind, plan, count, seed, folder / "engine.sqlite3");
+        std::printf("  %-20s %s %10.0f/s %10.0f/cpu-s\n", kind.name, options.side.c_str(), rate.wall, rate.cpu);
       }
       continue;
     }
-    std::vector<double> engine, bare, ratio;
+    std::vector<double> engine, bare, ratio, engine_cpu, bare_cpu, ratio_cpu;
     for (int round = 0; round < rounds; ++round) {
-      double e = 0;
-      double b = 0;
+      Rate e;
+      Rate b;
       if (round % 2 == 0) {
         b = bare_rate(kind, plan, count, seed, folder / "bare.sqlite3");
         e = engine_rate(kind, plan, count, seed, folder / "engine.sqlite3");
@@ -496,13 +523,16 @@ void compare_all(const fs::path& folder, const char* label, int count, const Opt
         e = engine_rate(kind, plan, count, seed, folder / "engine.sqlite3");
         b = bare_rate(kind, plan, count, seed, folder / "bare.sqlite3");
       }
-      engine.push_back(e);
-      bare.push_back(b);
-      ratio.push_back(e / b);
+      engine.push_back(e.wall);
+      bare.push_back(b.wall);
+      ratio.push_back(e.wall / b.wall);
+      engine_cpu.push_back(e.cpu);
+      bare_cpu.push_back(b.cpu);
+      ratio_cpu.push_back(e.cpu / b.cpu);
     }
     double r = median(ratio);
-    std::printf("  %-20s %12.0f %12.0f %8.2f%s\n", kind.name, median(engine), median(bare), r,
-                r < 0.9 ? "  (target >= 0.90)" : "");
+    std::printf("  %-20s %10.0f %10.0f %7.2f   %10.0f %10.0f %7.2f%s\n", kind.name, median(engine), median(bare), r,
+                median(engine_cpu), median(bare_cpu), median(ratio_cpu), r < 0.9 ? "  (target >= 0.90)" : "");
     std::fflush(stdout);
   }
 }
@@ -529,7 +559,7 @@ int main(int argc, char** argv) {
   bool own_folder = folder.empty();
   if (own_folder) folder = fs::path("/var/tmp") / ("quillon-mutations-bench-" + std::to_string(getpid()));
   std::printf("engine: answer_json_line (quillon-store's mutate) against the bare statements; ratio = median of "
-              "engine/bare per round\n");
+              "engine/bare per round, by wall time and by the thread's CPU time\n");
   if (options.where != "shm") compare_all(folder, folder.c_str(), 300, options);
   if (own_folder) fs::remove_all(folder);
   if (options.where != "disk" && fs::is_directory("/dev/shm")) {

@@ -79,13 +79,11 @@ class JsonParserCore {
         if (auto ok = parse_ident("false"); !ok) return ok;
         out = false;
         return {};
-      case '"': {
+      case '"':
         ++r_.pos_;
-        std::string s;
-        if (auto ok = parse_string_body(s); !ok) return ok;
-        out = std::move(s);
-        return {};
-      }
+        // Read straight into the value's own string.
+        out = Json::value_t::string;
+        return parse_string_body(*out.get_ptr<Json::string_t*>());
       case '[':
         return parse_array(out);
       case '{':
@@ -125,6 +123,13 @@ class JsonParserCore {
     return n;
   }
 
+  // The bytes a string copies as they stand: printable ASCII but the quote and the backslash.
+  static constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+  }();
+
   // After the opening quote; consumes the closing quote.
   std::expected<void, std::string> parse_string_body(std::string& out) {
     const std::size_t n = text_.size();
@@ -132,11 +137,7 @@ class JsonParserCore {
     for (;;) {
       std::size_t p = r_.pos_;
       // Copy runs of plain ASCII in one go.
-      while (p < n) {
-        const unsigned char c = static_cast<unsigned char>(data[p]);
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-        ++p;
-      }
+      while (p < n && kPlainByte[static_cast<unsigned char>(data[p])]) ++p;
       out.append(data + r_.pos_, p - r_.pos_);
       r_.pos_ = p;
       if (p >= n) return fail_at(n, "EOF while parsing a string");
@@ -375,16 +376,19 @@ class JsonParserCore {
       --r_.depth_;
       return {};
     }
-    std::string key;
     for (;;) {
       skip_white_space();
       if (at_end()) return fail_at(text_.size(), "EOF while parsing a value");
       if (peek() != '"') return fail_here("key must be a string");
-      key.clear();
+      std::string key;
       if (auto ok = parse_key(key); !ok) return ok;
-      // Keys usually arrive in ascending order, so the hint is cheap; the last duplicate wins.
-      auto it = members.lower_bound(key);
-      if (it == members.end() || it->first != key) it = members.emplace_hint(it, key, Json());
+      // Keys usually arrive in ascending order: a key after the last one goes straight to the end.
+      // Otherwise the last duplicate wins.
+      auto it = members.end();
+      if (!members.empty() && !(members.rbegin()->first < key)) {
+        it = members.lower_bound(key);
+      }
+      if (it == members.end() || it->first != key) it = members.emplace_hint(it, std::move(key), Json());
       if (auto ok = parse_value(it->second); !ok) return ok;
       skip_white_space();
       if (at_end()) return fail_at(text_.size(), "EOF while parsing an object");

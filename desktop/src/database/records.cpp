@@ -1,7 +1,6 @@
 #include "database/records.h"
 
 #include <array>
-#include <functional>
 
 namespace quillon {
 namespace {
@@ -13,16 +12,16 @@ struct RecordShape {
   bool first_has_default;                   // `image` of Customer
 };
 
-using FieldReader = std::function<std::expected<void, std::string>(std::size_t, const Json&)>;
-
 std::string too_short_text(const RecordShape& shape) {
   return std::string(shape.name) + " with " + std::to_string(shape.keys.size()) + " elements";
 }
 
 // Reads a record from a parsed value: objects by key (the value holds them in ascending order, once
 // each), arrays by position. The first failure wins.
+// `read_field`(i, value) fills field i.
+template <class FieldReader>
 std::expected<void, std::string> read_record(const Json& value, const RecordShape& shape, RecordSource source,
-                                             const FieldReader& read_field) {
+                                             FieldReader&& read_field) {
   const std::size_t count = shape.keys.size();
   if (const auto* object = value.get_ptr<const Json::object_t*>()) {
     std::array<bool, 8> filled{};
