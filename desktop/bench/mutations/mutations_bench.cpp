@@ -11,7 +11,7 @@
 // Both sides start each round from a copy of one seeded ledger (2,000 customers, 10,000 issued invoices
 // with 30,000 payments spread over them, 20,000 expenses, 50,000 audit rows), once on disk, where every
 // COMMIT waits for the disk, and once in memory-backed /dev/shm, where the CPU cost shows. Rounds alternate
-// which side goes first; the figures are medians. Rates are given per second of wall time and per second of
+// which side goes first, after one round of each that is not counted; the figures are medians. Rates are given per second of wall time and per second of
 // the thread's CPU time.
 // Usage: mutations_bench [--rounds N] [--only KIND] [--where disk|shm] [--side engine|bare] [FOLDER]
 //   FOLDER: where the on-disk rounds run (default: a fresh folder under /var/tmp).
@@ -512,6 +512,10 @@ void compare_all(const fs::path& folder, const char* label, int count, const Opt
       }
       continue;
     }
+    // One round of each side first, not counted: the process's first use of its heap and of a fresh
+    // connection's page cache would otherwise fall on whichever side runs first.
+    bare_rate(kind, plan, count, seed, folder / "bare.sqlite3");
+    engine_rate(kind, plan, count, seed, folder / "engine.sqlite3");
     std::vector<double> engine, bare, ratio, engine_cpu, bare_cpu, ratio_cpu;
     for (int round = 0; round < rounds; ++round) {
       Rate e;

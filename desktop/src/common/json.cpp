@@ -130,13 +130,29 @@ class JsonParserCore {
     return plain;
   }();
 
+  // Whether none of the eight bytes is a control byte, a quote, a backslash or a non-ASCII byte.
+  static bool all_plain(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    const std::uint64_t special = (word & kHigh) | ((word - kOnes * 0x20) & ~word & kHigh) |
+                                  has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'));
+    return special == 0;
+  }
+
   // After the opening quote; consumes the closing quote.
   std::expected<void, std::string> parse_string_body(std::string& out) {
     const std::size_t n = text_.size();
     const char* data = text_.data();
     for (;;) {
       std::size_t p = r_.pos_;
-      // Copy runs of plain ASCII in one go.
+      // Copy runs of plain ASCII in one go, found eight bytes at a time while they last.
+      while (p + 8 <= n) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + p, 8);
+        if (!all_plain(word)) break;
+        p += 8;
+      }
       while (p < n && kPlainByte[static_cast<unsigned char>(data[p])]) ++p;
       out.append(data + r_.pos_, p - r_.pos_);
       r_.pos_ = p;

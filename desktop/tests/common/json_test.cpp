@@ -96,6 +96,32 @@ TEST(ParseJson, KeysAreUniqueSortedByByteAndTheLastDuplicateWins) {
   EXPECT_EQ(write_json(*v), "{\"Z\":4,\"a\":2,\"b\":5,\"\xc3\xa9\":3}");
 }
 
+// Long strings are scanned several bytes at a time: a byte that needs attention is found at any offset.
+TEST(ParseJson, EverySpecialByteIsSeenWhereverItStandsInALongString) {
+  struct Special {
+    std::string written;  // as it stands in the JSON text
+    std::string read;     // what the string holds, or "" when the text is refused
+  };
+  const Special specials[] = {{"\\\"", "\""}, {"\\n", "\n"}, {"\xC3\xA9", "\xC3\xA9"}, {"\x7F", "\x7F"},
+                              {"\x1F", ""},      {"\xFF", ""}};
+  for (const Special& special : specials) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      const std::string head(before, 'a');
+      const std::string tail(17 - before % 9, 'b');
+      auto parsed = parse_json("\"" + head + special.written + tail + "\"");
+      if (special.read.empty()) {
+        EXPECT_FALSE(parsed.has_value()) << before;
+      } else {
+        ASSERT_TRUE(parsed.has_value()) << before << " " << parsed.error();
+        EXPECT_EQ(parsed->get<std::string>(), head + special.read + tail) << before;
+      }
+    }
+  }
+  // A key longer than a word ends where its quote stands, wherever that is.
+  EXPECT_EQ(write_json(*parse_json(R"({"customer_address_1":1,"abcdefgh":2,"abcdefghi":3})")),
+            R"({"abcdefgh":2,"abcdefghi":3,"customer_address_1":1})");
+}
+
 TEST(ParseJson, NestingIsLimitedAndDeepInputNeverCrashes) {
   const std::string ok = std::string(kJsonNestingLimit, '[') + std::string(kJsonNestingLimit, ']');
   EXPECT_TRUE(parse_json(ok).has_value());
