@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "ledger_generator.h"
@@ -37,10 +38,11 @@ constexpr const char* kPassword = "bench-password-1";
 const nlohmann::json kSignIn = {{"action", "local_login"},
                                 {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", false}}}};
 
-long resident_kib(pid_t pid) {
+// A memory figure of a process in KiB: "VmRSS:" now, "VmHWM:" its peak so far.
+long memory_kib(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+    if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
   }
   return -1;
 }
@@ -110,7 +112,7 @@ int empty_workspace(const VirtualDisplay& display, const fs::path& work) {
   // Idle: after the hand-over, with nothing going on.
   wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, 20s);
   std::this_thread::sleep_for(5s);
-  const long rss = resident_kib(running->program.pid());
+  const long rss = memory_kib(running->program.pid(), "VmRSS:");
 
   std::printf("get_snapshot round trips (signed in, empty workspace): %d\n", kRoundTrips);
   std::printf("  median %.3f ms, p95 %.3f ms, mean %.3f ms (timer resolution as the page sees it)\n",
@@ -209,6 +211,7 @@ int large_ledger(const VirtualDisplay& display, const fs::path& work) {
     parse.push_back(page["parse"].get<double>());
     invoices = page["invoices"].get<int>();
   }
+  const long peak = memory_kib(running->program.pid(), "VmHWM:");
   running->program.kill_now();
   std::printf("get_snapshot on the large ledger (5,000 customers, 100,000 invoices, 100,000 payments, 50,000 "
               "expenses; %.1f MB of JSON, %d invoices in the page), median of %d:\n",
@@ -217,6 +220,7 @@ int large_ledger(const VirtualDisplay& display, const fs::path& work) {
   std::printf("    back end (the bridge's call):                 %8.1f ms\n", median(back));
   std::printf("    delivery (shell and WebKit, into the page):   %8.1f ms\n", median(delivery));
   std::printf("    the page's parse:                             %8.1f ms\n", median(parse));
+  std::printf("  peak resident memory of the program's own process: %.1f MB\n", static_cast<double>(peak) / 1024.0);
   return 0;
 }
 
