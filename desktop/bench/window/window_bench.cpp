@@ -228,15 +228,15 @@ int large_ledger(const VirtualDisplay& display, const fs::path& work) {
 
 int main() {
   const fs::path work = fs::temp_directory_path() / ("quillon-window-bench-" + std::to_string(getpid()));
-  int failed = 0;
+  int failed = 1;
   {
     VirtualDisplay display(work);
     if (!display.ready()) {
       std::cerr << "no virtual display\n";
-      return 1;
+    } else {
+      failed = empty_workspace(display, work);
+      if (failed == 0) failed = large_ledger(display, work);
     }
-    failed = empty_workspace(display, work);
-    if (failed == 0) failed = large_ledger(display, work);
   }
   fs::remove_all(work);
   return failed;
