@@ -142,6 +142,12 @@ class Bare {
     sqlite3_reset(s);
   }
   void row(sqlite3_stmt* s) { must(sqlite3_step(s) == SQLITE_ROW, sqlite3_errmsg(db_)); }
+  // A look-up by one key that must find nothing (a request id not used before).
+  void no_row(int slot, const char* sql, std::string_view key) {
+    sqlite3_stmt* s = statement(slot, sql);
+    text(s, 1, key);
+    done(s);
+  }
   void changed_one(sqlite3_stmt* s) {
     done(s);
     must(sqlite3_changes(db_) == 1, "no row changed");
@@ -175,8 +181,39 @@ struct Kind {
 
 std::string n(int value) { return std::to_string(value); }
 
-const char* const kSelectCustomer = "SELECT name,address FROM customers WHERE id=?1";
 const char* const kDeleteImage = "DELETE FROM customer_images WHERE customer_id=?1";
+const char* const kSelectCustomer = "SELECT name,address FROM customers WHERE id=?1";
+
+// A saved customer's last steps: its image row (none), its audit row, COMMIT.
+void finish_customer(Bare& b, std::string_view id) {
+  auto* image = b.statement(4, kDeleteImage);
+  Bare::text(image, 1, id);
+  b.done(image);
+  b.audit("customer", id, "saved");
+  b.commit();
+}
+
+// A SaveInvoice request: a new draft when `id` is empty.
+std::string invoice_request(std::string_view id, int customer) {
+  return R"({"kind":"SaveInvoice","invoice":{"id":")" + std::string(id) + R"(","customer_id":"c)" + n(customer) +
+         R"(","issued_on":"2026-03-01","due_on":"2026-03-31","notes":"Thank you.","lines":)" + std::string(kLinesJson) +
+         "}}";
+}
+
+// The ten invoice columns from customer_id to total, bound from ?first on; name and address from the
+// customer look-up standing on its row.
+void bind_invoice_columns(sqlite3_stmt* s, int first, std::string_view customer_id, sqlite3_stmt* customer) {
+  Bare::text(s, first, customer_id);
+  sqlite3_bind_value(s, first + 1, sqlite3_column_value(customer, 0));
+  sqlite3_bind_value(s, first + 2, sqlite3_column_value(customer, 1));
+  Bare::text(s, first + 3, "2026-03-01");
+  Bare::text(s, first + 4, "2026-03-31");
+  Bare::text(s, first + 5, "Thank you.");
+  Bare::text(s, first + 6, kLinesJson);
+  sqlite3_bind_int64(s, first + 7, kSubtotal);
+  sqlite3_bind_int64(s, first + 8, kTax);
+  sqlite3_bind_int64(s, first + 9, kTotal);
+}
 
 std::vector<Kind> kinds() {
   std::vector<Kind> all;
@@ -195,11 +232,7 @@ std::vector<Kind> kinds() {
                    Bare::text(insert, 2, email);
                    Bare::text(insert, 3, "12 Long Street\nColombo");
                    b.returning_id(insert, id);
-                   auto* image = b.statement(4, kDeleteImage);
-                   Bare::text(image, 1, id);
-                   b.done(image);
-                   b.audit("customer", id, "saved");
-                   b.commit();
+                   finish_customer(b, id);
                  }});
   all.push_back({"SaveCustomer (edit)",
                  [](int i, const Plan& plan) {
@@ -218,18 +251,10 @@ std::vector<Kind> kinds() {
                    Bare::text(update, 3, "12 Long Street\nColombo");
                    Bare::text(update, 4, id);
                    b.changed_one(update);
-                   auto* image = b.statement(4, kDeleteImage);
-                   Bare::text(image, 1, id);
-                   b.done(image);
-                   b.audit("customer", id, "saved");
-                   b.commit();
+                   finish_customer(b, id);
                  }});
   all.push_back({"SaveInvoice (new)",
-                 [](int i, const Plan& plan) {
-                   return R"({"kind":"SaveInvoice","invoice":{"id":"","customer_id":"c)" + n(plan.customer[i]) +
-                          R"(","issued_on":"2026-03-01","due_on":"2026-03-31","notes":"Thank you.","lines":)" +
-                          std::string(kLinesJson) + "}}";
-                 },
+                 [](int i, const Plan& plan) { return invoice_request("", plan.customer[i]); },
                  [](Bare& b, int i, const Plan& plan) {
                    std::string customer_id = "c" + n(plan.customer[i]);
                    std::string id;
@@ -247,28 +272,14 @@ std::vector<Kind> kinds() {
                        "INSERT INTO invoices(number,customer_id,customer_name,customer_address,issued_on,due_on,status,"
                        "notes,lines,subtotal,tax,total) VALUES(?1,?2,?3,?4,?5,?6,'Draft',?7,?8,?9,?10,?11) RETURNING id");
                    Bare::text(insert, 1, number);
-                   Bare::text(insert, 2, customer_id);
-                   sqlite3_bind_value(insert, 3, sqlite3_column_value(customer, 0));
-                   sqlite3_bind_value(insert, 4, sqlite3_column_value(customer, 1));
-                   Bare::text(insert, 5, "2026-03-01");
-                   Bare::text(insert, 6, "2026-03-31");
-                   Bare::text(insert, 7, "Thank you.");
-                   Bare::text(insert, 8, kLinesJson);
-                   sqlite3_bind_int64(insert, 9, kSubtotal);
-                   sqlite3_bind_int64(insert, 10, kTax);
-                   sqlite3_bind_int64(insert, 11, kTotal);
+                   bind_invoice_columns(insert, 2, customer_id, customer);
                    b.returning_id(insert, id);
                    sqlite3_reset(customer);
                    b.audit("invoice", id, "draft saved");
                    b.commit();
                  }});
   all.push_back({"SaveInvoice (edit)",
-                 [](int i, const Plan& plan) {
-                   return R"({"kind":"SaveInvoice","invoice":{"id":"draft)" + n(i + 1) + R"(","customer_id":"c)" +
-                          n(plan.customer[i]) +
-                          R"(","issued_on":"2026-03-01","due_on":"2026-03-31","notes":"Thank you.","lines":)" +
-                          std::string(kLinesJson) + "}}";
-                 },
+                 [](int i, const Plan& plan) { return invoice_request("draft" + n(i + 1), plan.customer[i]); },
                  [](Bare& b, int i, const Plan& plan) {
                    std::string customer_id = "c" + n(plan.customer[i]);
                    std::string id = "draft" + n(i + 1);
@@ -280,16 +291,7 @@ std::vector<Kind> kinds() {
                        4,
                        "UPDATE invoices SET customer_id=?1,customer_name=?2,customer_address=?3,issued_on=?4,due_on=?5,"
                        "notes=?6,lines=?7,subtotal=?8,tax=?9,total=?10 WHERE id=?11 AND status='Draft'");
-                   Bare::text(update, 1, customer_id);
-                   sqlite3_bind_value(update, 2, sqlite3_column_value(customer, 0));
-                   sqlite3_bind_value(update, 3, sqlite3_column_value(customer, 1));
-                   Bare::text(update, 4, "2026-03-01");
-                   Bare::text(update, 5, "2026-03-31");
-                   Bare::text(update, 6, "Thank you.");
-                   Bare::text(update, 7, kLinesJson);
-                   sqlite3_bind_int64(update, 8, kSubtotal);
-                   sqlite3_bind_int64(update, 9, kTax);
-                   sqlite3_bind_int64(update, 10, kTotal);
+                   bind_invoice_columns(update, 1, customer_id, customer);
                    Bare::text(update, 11, id);
                    b.changed_one(update);
                    sqlite3_reset(customer);
@@ -335,10 +337,8 @@ std::vector<Kind> kinds() {
                    std::string reference = "REF-" + n(i);
                    std::string id;
                    b.begin();
-                   auto* replay = b.statement(
-                       3, "SELECT id,invoice_id,amount,paid_on,method,reference FROM payments WHERE request_id=?1");
-                   Bare::text(replay, 1, request_id);
-                   b.done(replay);
+                   b.no_row(3, "SELECT id,invoice_id,amount,paid_on,method,reference FROM payments WHERE request_id=?1",
+                            request_id);
                    auto* invoice = b.statement(4, "SELECT status,total,issued_on FROM invoices WHERE id=?1");
                    Bare::text(invoice, 1, invoice_id);
                    b.row(invoice);
@@ -374,10 +374,8 @@ std::vector<Kind> kinds() {
                    std::string request_id = "exp-" + n(i);
                    std::string id;
                    b.begin();
-                   auto* replay = b.statement(
-                       3, "SELECT id,description,category,amount,paid_on,method FROM expenses WHERE request_id=?1");
-                   Bare::text(replay, 1, request_id);
-                   b.done(replay);
+                   b.no_row(3, "SELECT id,description,category,amount,paid_on,method FROM expenses WHERE request_id=?1",
+                            request_id);
                    auto* insert = b.statement(4,
                                               "INSERT INTO expenses(request_id,description,category,amount,paid_on,method) "
                                               "VALUES(?1,?2,?3,?4,?5,?6) RETURNING id");
@@ -564,7 +562,7 @@ int main(int argc, char** argv) {
   if (own_folder) folder = fs::path("/var/tmp") / ("quillon-mutations-bench-" + std::to_string(getpid()));
   std::printf("engine: answer_json_line (quillon-store's mutate) against the bare statements; ratio = median of "
               "engine/bare per round, by wall time and by the thread's CPU time\n");
-  if (options.where != "shm") compare_all(folder, folder.c_str(), 300, options);
+  if (options.where != "shm") compare_all(folder, folder.c_str(), 600, options);
   if (own_folder) fs::remove_all(folder);
   if (options.where != "disk" && fs::is_directory("/dev/shm")) {
     fs::path shm = fs::path("/dev/shm") / ("quillon-mutations-bench-" + std::to_string(getpid()));
