@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -27,6 +29,7 @@ constexpr const char* kClosedWindow = "The window is closed.";
 std::thread::id g_gtk_thread;
 bool g_display_open = false;
 bool g_stopping = false;
+bool g_closing = false;  // the event loop has ended: the exit status is settled
 int g_exit_code = 0;
 GApplication* g_application = nullptr;  // set once this copy runs under its own name
 std::string g_print_to_file;  // automation build only: print requests go straight to this PDF
@@ -65,7 +68,7 @@ auto run_on_gtk(F work) -> std::invoke_result_t<F> {
 }
 
 void quit_loop(int code) {
-  if (g_stopping) return;
+  if (g_stopping || g_closing) return;
   g_exit_code = code;
   if (g_application != nullptr) g_application_quit(g_application);
 }
@@ -200,6 +203,17 @@ class GtkShellApp final : public App, public std::enable_shared_from_this<GtkShe
       if (main_window && !main_window->ever_shown_ && main_window->widget_ != nullptr) {
         gtk_widget_destroy(main_window->widget_);
       }
+    }
+  }
+  // GTK thread only: closes the windows still open (when App::exit ended the event loop).
+  void close_windows() {
+    std::vector<std::shared_ptr<GtkShellWindow>> open;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [label, window] : live_) open.push_back(window);
+    }
+    for (const auto& window : open) {
+      if (window->widget_ != nullptr) gtk_widget_destroy(window->widget_);
     }
   }
   std::shared_ptr<GtkShellWindow> shared_window(GtkShellWindow* raw) {
@@ -673,6 +687,59 @@ GApplication* register_application(const AppContext& context) {
   return application;
 }
 
+// Whether a process WebKit started for this one (its network, web content or GPU process) still
+// runs. A helper that has ended but is not reaped yet counts as gone.
+bool web_helpers_running() {
+  std::error_code error;
+  for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+       task.increment(error)) {
+    std::ifstream children(task->path() / "children");
+    for (pid_t pid = 0; children >> pid;) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      // "pid (name) state ..."
+      const auto open = line.find('(');
+      const auto close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+      const std::string_view name(line.data() + open + 1, close - open - 1);
+      if (name.starts_with("WebKit") && line[close + 2] != 'Z') return true;
+    }
+  }
+  return false;
+}
+
+// The pages' storage (local storage above all) is kept by WebKit's network process, which writes
+// changes lazily and commits what is pending when the program lets go of it. Ending the process
+// at once would leave that last write to a helper that may well be ended along with the program
+// (by a sandbox, a service manager, the end of the session), and a change the page made just
+// before the window closed would be lost. So the windows and the web context go first, and the
+// program waits, a few seconds at most, until WebKit's helpers have done their work and ended.
+constexpr auto kHelperWait = std::chrono::seconds(5);
+
+void release_web_side(Shell& shell) {
+  g_closing = true;
+  shell.app->close_windows();
+  g_clear_object(&shell.web_context);
+
+  struct Wait {
+    GMainLoop* loop;
+    std::chrono::steady_clock::time_point deadline;
+  } wait{g_main_loop_new(nullptr, FALSE), std::chrono::steady_clock::now() + kHelperWait};
+  // The event loop runs meanwhile: WebKit ends its helpers through it, and reaps them.
+  g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto* wait = static_cast<Wait*>(data);
+        if (web_helpers_running() && std::chrono::steady_clock::now() < wait->deadline) return G_SOURCE_CONTINUE;
+        g_main_loop_quit(wait->loop);
+        return G_SOURCE_REMOVE;
+      },
+      &wait);
+  g_main_loop_run(wait.loop);
+  g_main_loop_unref(wait.loop);
+}
+
 }  // namespace
 
 std::filesystem::path data_folder(const AppContext& context) {
@@ -749,6 +816,7 @@ void run_shell(const AppContext& context, ShellOptions options) {
   // The program ends when its last window closes or App::exit asks, never on its own.
   g_application_hold(application);
   g_application_run(application, 0, nullptr);
+  release_web_side(*shell);
   end_process(g_exit_code);
 }
 

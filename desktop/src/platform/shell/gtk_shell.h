@@ -31,7 +31,8 @@ struct ShellOptions {
 std::filesystem::path data_folder(const AppContext& context);
 
 // Builds the shell and runs its event loop. Does not return: the process ends with status 0
-// when the last window has closed, with the status given to App::exit, or non-zero after a
+// when the last window has closed, with the status given to App::exit (in both cases once WebKit
+// has stored what the pages left pending, waiting a few seconds at most), or non-zero after a
 // start-up failure, whose message goes to standard error and into a message dialog. When another
 // copy already runs on the same data folder (found through the session bus), that copy brings its
 // window forward and this one ends with status 0 before opening a window.
