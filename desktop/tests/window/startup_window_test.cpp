@@ -173,23 +173,29 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
 TEST_F(ProgramWindow, ClosingTheSplashBeforeTheHandOverEndsTheProgramAndKeepsLocalStorage) {
   Home home("splash-close");
   start(home);
-  ASSERT_TRUE(driver_->switch_to_page("index.html"));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
-  driver_->execute("localStorage.setItem('corvane-quillon-probe', 'kept'); return true;");
+  // The page writes and the window closes right away: the write must be on disk when the program
+  // has ended. The two race, so a few rounds, each reading the last round's value.
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string value = "kept " + std::to_string(round);
+    ASSERT_TRUE(driver_->switch_to_page("index.html"));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+    driver_->execute("localStorage.setItem('corvane-quillon-probe', arguments[0]); return true;", {value});
 
-  ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).size() == 1; }, 10s));
-  const std::string splash = display_->visible_windows(kSplashTitle).front();
-  display_->xdotool({"windowactivate", "--sync", splash});
-  display_->xdotool({"key", "alt+F4"});
-  const auto status_code = program_.wait(6s);  // well before the hand-over would have come
-  ASSERT_TRUE(status_code) << "the program kept running with no window on screen";
-  EXPECT_EQ(*status_code, 0);
-  driver_.reset();
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).size() == 1; }, 10s));
+    const std::string splash = display_->visible_windows(kSplashTitle).front();
+    display_->xdotool({"windowactivate", "--sync", splash});
+    display_->xdotool({"key", "alt+F4"});
+    const auto status_code = program_.wait(6s);  // well before the hand-over would have come
+    ASSERT_TRUE(status_code) << "the program kept running with no window on screen";
+    EXPECT_EQ(*status_code, 0);
+    driver_.reset();
 
-  start(home);
-  ASSERT_TRUE(driver_->switch_to_page("index.html"));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
-  EXPECT_EQ(driver_->execute("return localStorage.getItem('corvane-quillon-probe')"), "kept");
+    start(home);
+    ASSERT_TRUE(driver_->switch_to_page("index.html"));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+    EXPECT_EQ(driver_->execute("return localStorage.getItem('corvane-quillon-probe')"), value);
+  }
 }
 
 TEST_F(ProgramWindow, DownloadsLandInTheDownloadsFolderWithoutOverwriting) {

@@ -4,9 +4,11 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,13 +95,22 @@ Child& Child::operator=(Child&& other) noexcept {
 
 std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
   if (status_ || pid_ <= 0) return status_;
+  // The process's own descriptor tells of its end the moment it comes, so that the helpers it
+  // started (its web processes) go with it at once, as a sandbox or a service manager would end
+  // them: the program may leave them no work that outlives it.
+  if (const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)); fd >= 0) {
+    pollfd ended{fd, POLLIN, 0};
+    while (poll(&ended, 1, static_cast<int>(timeout.count())) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    timeout = 0ms;
+  }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
     int raw = 0;
     const pid_t done = waitpid(pid_, &raw, WNOHANG);
     if (done == pid_) {
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
-      // Helpers the program started (its web processes) go with it.
       ::kill(-pid_, SIGKILL);
       return status_;
     }
