@@ -494,6 +494,7 @@ struct Options {
 void compare_all(const fs::path& folder, const char* label, int count, const Options& options) {
   fs::create_directories(folder);
   fs::path seed = folder / "seed.sqlite3";
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(seed.string() + suffix);  // a run before left it
   seed_ledger(seed.string());
   Plan plan(count);
   const int rounds = options.rounds;
