@@ -6,21 +6,14 @@
 #include <fstream>
 #include <thread>
 
-#include "window_harness.h"
+#include "signed_in_window.h"
 
 namespace quillon::window_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kEmail = "owner@example.lk";
-constexpr const char* kPassword = "window-password-1";
 constexpr double kPointsPerMm = 72.0 / 25.4;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // encodeURIComponent, written out independently of the page.
 std::string encode_component(std::string_view text) {
@@ -54,14 +47,12 @@ std::pair<double, double> text_extent(const fs::path& pdf) {
   return {left, right};
 }
 
-class InvoiceWindow : public ::testing::Test {
+class InvoiceWindow : public SignedInWindow {
  protected:
+  InvoiceWindow() : SignedInWindow("invoice") {}
   void SetUp() override {
-    work_ = fs::path(::testing::TempDir()) / ("quillon-invoice-window-" + std::to_string(getpid()));
+    ASSERT_NO_FATAL_FAILURE(SignedInWindow::SetUp());
     fs::create_directories(work_ / "bin");
-    display_ = std::make_unique<VirtualDisplay>(work_);
-    ASSERT_TRUE(display_->ready()) << "no virtual display";
-    ASSERT_TRUE(write_local_account(home_.data_folder(), kEmail, kPassword));
     // The stand-in opener writes down each address it is given, one per line.
     opened_ = work_ / "opened.txt";
     const fs::path opener = work_ / "bin" / "xdg-open";
@@ -69,30 +60,13 @@ class InvoiceWindow : public ::testing::Test {
     fs::permissions(opener, fs::perms::owner_all);
     pdf_ = work_ / "printed.pdf";
   }
-  void TearDown() override { fs::remove_all(work_); }
 
   // The program, signed in. `print_to_file`: the automation build's own print target, else the
   // print dialog is shown as to a user.
   void start(bool print_to_file = true) {
     const char* path = std::getenv("PATH");
-    const int port = free_loopback_port();
-    program_ = start_program(automation_path(), home_, *display_, port, work_ / "program.log",
-                             {{"QUILLON_PRINT_TO_FILE", print_to_file ? pdf_.string() : ""},
-                              {"PATH", (work_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
-    driver_ = std::make_unique<WebDriver>(port, work_);
-    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
-    ASSERT_TRUE(driver_->switch_to_page("index.html"));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
-    const nlohmann::json signed_in = driver_->invoke(
-        "account_action",
-        {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", false}}}});
-    ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
-  }
-
-  std::string mutate(const nlohmann::json& mutation) {
-    const nlohmann::json answer = driver_->invoke("mutate", {{"mutation", mutation}});
-    EXPECT_TRUE(answer.contains("ok")) << answer.dump();
-    return answer.value("ok", std::string());
+    start_signed_in(false, {{"QUILLON_PRINT_TO_FILE", print_to_file ? pdf_.string() : ""},
+                            {"PATH", (work_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
   }
 
   // An issued invoice of 100.00 with 40.00 paid, open in the main window once it is shown.
@@ -108,20 +82,18 @@ class InvoiceWindow : public ::testing::Test {
     mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
     mutate({{"kind", "AddPayment"}, {"request_id", "0f7d7c84-3b8e-4f0e-9a5b-8f2b1d6c4e21"}, {"invoice_id", invoice},
             {"amount", "40.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
-    driver_->execute("location.reload(); return true;");
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app')") == true; }, 40s));
-    ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Corvane Quillon$").size() == 1; }, 40s));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app", 40s));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, 40s));
     ASSERT_TRUE(driver_->click("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
     ASSERT_TRUE(driver_->click("//button[normalize-space()='Open']", "xpath")) << driver_->last_error();
     ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 30s));
   }
 
-  std::string text_of(const std::string& selector) {
-    return driver_->execute("return document.querySelector(arguments[0]).textContent", {selector}).get<std::string>();
-  }
+  // The text of an element that must be there.
+  std::string shown_text_of(const std::string& selector) { return text_of(selector).get<std::string>(); }
   // As a PDF's text holds it: the money format's no-break spaces become plain ones.
   std::string printed_text_of(const std::string& selector) {
-    std::string text = text_of(selector);
+    std::string text = shown_text_of(selector);
     for (size_t at; (at = text.find("\u00a0")) != std::string::npos;) text.replace(at, 2, " ");
     return text;
   }
@@ -138,17 +110,13 @@ class InvoiceWindow : public ::testing::Test {
     return run_capture({"pdftotext", "-layout", pdf_.string(), "-"});
   }
 
-  fs::path work_, opened_, pdf_;
-  Home home_{"invoice"};
-  std::unique_ptr<VirtualDisplay> display_;
-  Child program_;
-  std::unique_ptr<WebDriver> driver_;
+  fs::path opened_, pdf_;
 };
 
 TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4AndTheReceiptAsA78mmColumn) {
-  start();
-  open_issued_invoice();
-  const std::string number = text_of(".invoice-top strong");
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
+  const std::string number = shown_text_of(".invoice-top strong");
   const std::string total = printed_text_of(".invoice-totals .total strong");
   const std::string balance = printed_text_of(".invoice-totals p:last-child strong");
   display_->screenshot("invoices-window-document.png");
@@ -185,12 +153,12 @@ TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4AndTheReceiptAsA78mmColumn) {
 }
 
 TEST_F(InvoiceWindow, SharingHandsTheExactAddressesToTheDesktopOpener) {
-  start();
-  open_issued_invoice();
-  const std::string number = text_of(".invoice-top strong");
-  const std::string total = text_of(".invoice-totals .total strong");
-  const std::string balance = text_of(".invoice-totals p:last-child strong");
-  const std::string business = text_of(".sidebar .workspace strong");
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
+  const std::string number = shown_text_of(".invoice-top strong");
+  const std::string total = shown_text_of(".invoice-totals .total strong");
+  const std::string balance = shown_text_of(".invoice-totals p:last-child strong");
+  const std::string business = shown_text_of(".sidebar .workspace strong");
 
   ASSERT_TRUE(driver_->click("//button[normalize-space()='WhatsApp']", "xpath")) << driver_->last_error();
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Email']", "xpath")) << driver_->last_error();
@@ -207,12 +175,12 @@ TEST_F(InvoiceWindow, SharingHandsTheExactAddressesToTheDesktopOpener) {
                                     "&body=" + encode_component(body) + "\n");
   // The window stays on the invoice: nothing opened inside it.
   EXPECT_EQ(driver_->execute("return location.pathname"), "/index.html");
-  EXPECT_EQ(display_->visible_windows("^Corvane Quillon$").size(), 1u);
+  EXPECT_EQ(display_->visible_windows(kMainTitle).size(), 1u);
 }
 
 TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
-  start(false);
-  open_issued_invoice();
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Print Invoice']", "xpath")) << driver_->last_error();
   std::vector<std::string> dialogs;
   ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, 40s))

@@ -2,53 +2,21 @@
 // through the web view's own prompt, and the statement CSV saved in the Downloads folder.
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <fstream>
-
-#include "window_harness.h"
+#include "signed_in_window.h"
 
 namespace quillon::window_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Account {
-  std::string email, password, business_name;
-};
-const Account kAccount{"owner@example.lk", "window-password-1", "Window Traders"};
+constexpr const char* kBusinessName = "Window Traders";
 
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[11];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class RecordsWindow : public ::testing::Test {
+class RecordsWindow : public SignedInWindow {
  protected:
+  RecordsWindow() : SignedInWindow("records") {}
   void SetUp() override {
-    work_ = fs::path(::testing::TempDir()) / ("quillon-records-window-" + std::to_string(getpid()));
-    display_ = std::make_unique<VirtualDisplay>(work_);
-    ASSERT_TRUE(display_->ready()) << "no virtual display";
-    ASSERT_TRUE(write_local_account(home_.data_folder(), kAccount.email, kAccount.password));
-    const int port = free_loopback_port();
-    program_ = start_program(automation_path(), home_, *display_, port, work_ / "program.log");
-    driver_ = std::make_unique<WebDriver>(port, work_);
-    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
-    ASSERT_TRUE(driver_->switch_to_page("index.html"));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
-    const nlohmann::json signed_in = driver_->invoke(
-        "account_action",
-        {{"action", "local_login"},
-         {"input", {{"email", kAccount.email}, {"password", kAccount.password}, {"rememberSession", false}}}});
-    ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+    ASSERT_NO_FATAL_FAILURE(SignedInWindow::SetUp());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(false));
   }
 
   // An answer of a command sent from the page, which must succeed.
@@ -58,13 +26,10 @@ class RecordsWindow : public ::testing::Test {
     return answer.value("ok", nlohmann::json());
   }
 
-  std::string mutate(const nlohmann::json& mutation) { return ok("mutate", {{"mutation", mutation}}).get<std::string>(); }
-
   // The workspace drawn with what the back end holds now, in the main window once it is shown.
   void show_workspace() {
-    driver_->execute("location.reload(); return true;");
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app')") == true; }, 20s));
-    ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Corvane Quillon$").size() == 1; }, 20s));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app", 20s));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, 20s));
   }
 
   void open_page(const std::string& name) {
@@ -77,16 +42,10 @@ class RecordsWindow : public ::testing::Test {
   bool shows(const std::string& text) {
     return driver_->execute("return document.body.innerText.includes(arguments[0])", {text}) == true;
   }
-
-  fs::path work_;
-  std::unique_ptr<VirtualDisplay> display_;
-  Home home_{"records"};
-  Child program_;
-  std::unique_ptr<WebDriver> driver_;
 };
 
 TEST_F(RecordsWindow, StatementReminderGoesToTheClipboardAndTheCsvToDownloads) {
-  ok("workspace_save", {{"record", {{"id", "business"}, {"kind", "business"}, {"name", kAccount.business_name}}}, {"convert", false}});
+  ok("workspace_save", {{"record", {{"id", "business"}, {"kind", "business"}, {"name", kBusinessName}}}, {"convert", false}});
   const std::string customer =
       mutate({{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Anura Silva"}, {"email", ""}, {"address", ""}}}});
   const std::string invoice = mutate(

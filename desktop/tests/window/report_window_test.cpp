@@ -3,18 +3,14 @@
 // CR LF line ends.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <thread>
 
-#include "window_harness.h"
+#include "signed_in_window.h"
 
 namespace quillon::window_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kEmail = "owner@example.lk";
-constexpr const char* kPassword = "report-password-1";
 
 // Signs in, then records a customer, an issued invoice, a payment and an expense dated today
 // through the page's own bridge; answers the report range's two ends as the page computes them.
@@ -38,42 +34,36 @@ constexpr const char* kSeed = R"(
     done({from: today.slice(0, 8) + '01', to: today});
   })().catch((e) => done({error: String(e)}));)";
 
-TEST(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
-  const fs::path work = fs::path(::testing::TempDir()) / ("quillon-report-work-" + std::to_string(getpid()));
-  VirtualDisplay display(work);
-  ASSERT_TRUE(display.ready()) << "no virtual display";
-  Home home("report");
-  ASSERT_TRUE(write_local_account(home.data_folder(), kEmail, kPassword));
-  const int port = free_loopback_port();
-  Child program = start_program(automation_path(), home, display, port, work / "program.log");
-  WebDriver driver(port, work);
-  ASSERT_TRUE(driver.connected()) << driver.last_error();
-  ASSERT_TRUE(driver.switch_to_page("index.html"));
-  ASSERT_TRUE(wait_until([&] { return driver.execute("return document.readyState") == "complete"; }, 10s));
+class ReportWindow : public SignedInWindow {
+ protected:
+  ReportWindow() : SignedInWindow("report") {}
+};
 
-  const nlohmann::json range = driver.execute_async(kSeed, {kEmail, kPassword});
+TEST_F(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
+  ASSERT_NO_FATAL_FAILURE(start_with_account());
+
+  const nlohmann::json range = driver_->execute_async(kSeed, {kEmail, kPassword});
   ASSERT_TRUE(range.contains("from")) << range.dump();
   const std::string from = range["from"], to = range["to"];
 
   // The remembered session opens the workspace on the Overview once the page starts again.
-  driver.execute("location.reload(); return true;");
+  driver_->execute("location.reload(); return true;");
   const std::string export_button =
       "return [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Export CSV') ?? null;";
   ASSERT_TRUE(wait_until([&] {
-    const auto ready = driver.execute("const b = (() => {" + export_button + "})(); return !!b && !b.disabled;");
+    const auto ready = driver_->execute("const b = (() => {" + export_button + "})(); return !!b && !b.disabled;");
     return ready == true;
   }, 20s)) << "the Overview's export button never became available";
-  ASSERT_TRUE(wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, 20s));
+  ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
   std::this_thread::sleep_for(500ms);
-  display.screenshot("overview-report-window.png");
-  ASSERT_TRUE(driver.click("//button[normalize-space(.)='Export CSV']", "xpath")) << driver.last_error();
+  display_->screenshot("overview-report-window.png");
+  ASSERT_TRUE(driver_->click("//button[normalize-space(.)='Export CSV']", "xpath")) << driver_->last_error();
 
-  const fs::path file = home.downloads() / ("corvane-report-" + from + "-" + to + ".csv");
+  const fs::path file = home_.downloads() / ("corvane-report-" + from + "-" + to + ".csv");
   ASSERT_TRUE(wait_until([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 10s)) << file;
   std::string bytes;
   ASSERT_TRUE(wait_until([&] {
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    bytes = read_file(file);
     return bytes.ends_with("\"12.50\"");
   }, 5s)) << bytes;
   EXPECT_EQ(bytes,
@@ -81,8 +71,6 @@ TEST(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
             "\"Invoice subtotal\",\"" + to + "\",\"INV-00001\",\"Ann \"\"A\"\" Lee\",\"123.45\"\r\n"
             "\"Payment\",\"" + to + "\",\"INV-00001\",\"Cash\",\"50.00\"\r\n"
             "\"Expense\",\"" + to + "\",\"Office\",\"'=Paper, A4\",\"12.50\"");
-  program.kill_now();
-  fs::remove_all(work);
 }
 
 }  // namespace

@@ -3,18 +3,14 @@
 // asks through the web view's own confirmation dialog.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <thread>
 
-#include "window_harness.h"
+#include "signed_in_window.h"
 
 namespace quillon::window_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kEmail = "owner@example.lk";
-constexpr const char* kPassword = "settings-password-1";
 
 // Clicks the first element matching the selector whose text is exactly the given text.
 constexpr const char* kClick = R"(
@@ -24,54 +20,23 @@ constexpr const char* kClick = R"(
   element.click();
   return true;)";
 
-constexpr const char* kText = R"(
-  const element = document.querySelector(arguments[0]);
-  return element ? element.textContent : null;)";
-
-class SettingsWindow : public ::testing::Test {
+class SettingsWindow : public SignedInWindow {
  protected:
+  SettingsWindow() : SignedInWindow("settings") {}
   void SetUp() override {
-    work_ = fs::path(::testing::TempDir()) / ("quillon-settings-window-" + std::to_string(getpid()));
-    display_ = std::make_unique<VirtualDisplay>(work_);
-    ASSERT_TRUE(display_->ready()) << "no virtual display";
-    ASSERT_TRUE(write_local_account(home_.data_folder(), kEmail, kPassword));
-    const int port = free_loopback_port();
-    program_ = start_program(automation_path(), home_, *display_, port, work_ / "program.log");
-    driver_ = std::make_unique<WebDriver>(port, work_);
-    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
-    ASSERT_TRUE(driver_->switch_to_page("index.html"));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
-    const auto signed_in = driver_->invoke(
-        "account_action",
-        {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", false}}}});
-    ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+    ASSERT_NO_FATAL_FAILURE(SignedInWindow::SetUp());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(false));
     // The main window is on screen once the splash has handed over.
-    ASSERT_TRUE(wait_until([&] { return !display_->visible_windows("^Corvane Quillon$").empty(); }, 20s));
+    ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
   }
 
   // Draws the page afresh (the gate asks for the account state again) and opens a settings section.
   void open_section(const std::string& label) {
-    driver_->execute("location.reload(); return true;");
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app .sidebar')") == true; }, 20s));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app .sidebar", 20s));
     ASSERT_TRUE(wait_until([&] { return driver_->execute(kClick, {".sidebar nav button", "Settings"}) == true; }, 10s));
     ASSERT_TRUE(wait_until([&] { return driver_->execute(kClick, {".settings-index nav button", label}) == true; }, 10s));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute(kText, {"#settings-section-title"}) == label; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return text_of("#settings-section-title") == label; }, 10s));
   }
-
-  std::string text_of(const std::string& selector) {
-    const auto text = driver_->execute(kText, {selector});
-    return text.is_string() ? text.get<std::string>() : std::string();
-  }
-
-  void shot(const std::string& name) {
-    display_->screenshot(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name + ".png");
-  }
-
-  fs::path work_;
-  Home home_{"settings"};
-  std::unique_ptr<VirtualDisplay> display_;
-  Child program_;
-  std::unique_ptr<WebDriver> driver_;
 };
 
 fs::path find_backup(const fs::path& folder) {
@@ -81,11 +46,6 @@ fs::path find_backup(const fs::path& folder) {
     if (name.starts_with("corvane-quillon-backup-") && name.ends_with(".json")) return entry.path();
   }
   return {};
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST_F(SettingsWindow, TheBackupLandsInDownloadsParsesBackToTheSnapshotAndPassesItsInspection) {
@@ -158,7 +118,7 @@ TEST_F(SettingsWindow, ResetDefaultsAsksThroughTheWebViewsConfirmation) {
   ASSERT_TRUE(driver_->dismiss_dialog()) << driver_->last_error();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(stored_days(), 30);
-  EXPECT_EQ(text_of(".preferences-saved"), "");
+  EXPECT_EQ(text_of(".preferences-saved"), nullptr);
 
   driver_->execute(press_reset);
   ASSERT_TRUE(wait_until([&] { return driver_->dialog_text().has_value(); }, 10s));

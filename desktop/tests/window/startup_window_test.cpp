@@ -7,50 +7,32 @@
 #include <thread>
 #include <vector>
 
-#include "window_harness.h"
+#include "signed_in_window.h"
 
 namespace quillon::window_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ProgramWindow : public ::testing::Test {
+// Each test starts the program itself, on a home of its own: the splash comes first, and a test may
+// start it again once it has ended.
+class ProgramWindow : public WindowTest {
  protected:
-  void SetUp() override {
-    work_ = fs::path(::testing::TempDir()) / ("quillon-window-work-" + std::to_string(getpid()));
-    display_ = std::make_unique<VirtualDisplay>(work_);
-    ASSERT_TRUE(display_->ready()) << "no virtual display";
-  }
+  ProgramWindow() : WindowTest("startup") {}
 
-  void start(Home& home) {
-    inspector_port_ = free_loopback_port();
+  void start(const Home& home) {
     started_ = std::chrono::steady_clock::now();
-    program_ = start_program(automation_path(), home, *display_, inspector_port_, work_ / "program.log");
-    driver_ = std::make_unique<WebDriver>(inspector_port_, work_);
-    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
+    ASSERT_NO_FATAL_FAILURE(start_automation(home));
   }
 
-  std::string shot(const std::string& name) {
-    const std::string file =
-        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name + ".png";
-    display_->screenshot(file);
-    return file;
-  }
-
-  fs::path work_;
-  std::unique_ptr<VirtualDisplay> display_;
-  int inspector_port_ = 0;
   std::chrono::steady_clock::time_point started_;
-  Child program_;
-  std::unique_ptr<WebDriver> driver_;
 };
 
 constexpr const char* kSplashTitle = "^Starting Corvane Quillon$";
-constexpr const char* kMainTitle = "^Corvane Quillon$";
 
 TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses) {
   Home home("startup");
-  start(home);
+  ASSERT_NO_FATAL_FAILURE(start(home));
 
   // At start: the splash alone is on screen, centred, 720x440.
   ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).size() == 1; }, 10s));
@@ -64,8 +46,7 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
   ASSERT_EQ(driver_->handles().size(), 2u);
 
   // The splash page: its inline style applies through the nonce of this response.
-  ASSERT_TRUE(driver_->switch_to_page("splash.html"));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(load_page("splash.html"));
   EXPECT_EQ(driver_->execute("return getComputedStyle(document.body).backgroundColor"), "rgb(18, 26, 42)");
   const nlohmann::json splash_nonce = driver_->execute("return document.querySelector('style').nonce");
   ASSERT_TRUE(splash_nonce.is_string());
@@ -73,8 +54,7 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
   shot("1-splash");
 
   // The main page, hidden but loaded: the desktop flag, then commands.
-  ASSERT_TRUE(driver_->switch_to_page("index.html"));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(load_page());
   EXPECT_EQ(driver_->execute("return window.__QUILLON__.desktop"), true);
   EXPECT_EQ(driver_->invoke("get_snapshot"), (nlohmann::json{{"err", "Sign in to open this workspace."}}));
   EXPECT_EQ(driver_->invoke("Mutate", {{"mutation", nlohmann::json::object()}}),
@@ -150,13 +130,7 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
   ASSERT_TRUE(after_click);
   EXPECT_EQ(after_click->x, before->x);
   EXPECT_EQ(after_click->y, before->y);
-  display_->xdotool({"mousedown", "1"});
-  std::this_thread::sleep_for(400ms);
-  display_->xdotool({"mousemove_relative", "--", "40", "30"});
-  std::this_thread::sleep_for(100ms);
-  display_->xdotool({"mousemove_relative", "--", "60", "40"});
-  std::this_thread::sleep_for(300ms);
-  display_->xdotool({"mouseup", "1"});
+  drag_pointer();
   EXPECT_TRUE(wait_until([&] {
     auto g = display_->geometry(main_id);
     return g && g->x > before->x + 50 && g->y > before->y + 30;
@@ -172,14 +146,13 @@ TEST_F(ProgramWindow, SplashHandsOverToTheMainWindowWhichServesCommandsAndCloses
 
 TEST_F(ProgramWindow, ClosingTheSplashBeforeTheHandOverEndsTheProgramAndKeepsLocalStorage) {
   Home home("splash-close");
-  start(home);
+  ASSERT_NO_FATAL_FAILURE(start(home));
   // The page writes and the window closes right away: the write must be on disk when the program
   // has ended. The two race, so a few rounds, each reading the last round's value.
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string value = "kept " + std::to_string(round);
-    ASSERT_TRUE(driver_->switch_to_page("index.html"));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(load_page());
     driver_->execute("localStorage.setItem('corvane-quillon-probe', arguments[0]); return true;", {value});
 
     ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kSplashTitle).size() == 1; }, 10s));
@@ -191,18 +164,16 @@ TEST_F(ProgramWindow, ClosingTheSplashBeforeTheHandOverEndsTheProgramAndKeepsLoc
     EXPECT_EQ(*status_code, 0);
     driver_.reset();
 
-    start(home);
-    ASSERT_TRUE(driver_->switch_to_page("index.html"));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(start(home));
+    ASSERT_NO_FATAL_FAILURE(load_page());
     EXPECT_EQ(driver_->execute("return localStorage.getItem('corvane-quillon-probe')"), value);
   }
 }
 
 TEST_F(ProgramWindow, DownloadsLandInTheDownloadsFolderWithoutOverwriting) {
   Home home("downloads");
-  start(home);
-  ASSERT_TRUE(driver_->switch_to_page("index.html"));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(start(home));
+  ASSERT_NO_FATAL_FAILURE(load_page());
   const std::string script = R"(
     const [name, text] = arguments;
     const url = URL.createObjectURL(new Blob([text], {type: 'text/csv;charset=utf-8'}));
@@ -232,10 +203,9 @@ TEST_F(ProgramWindow, DownloadsLandInTheDownloadsFolderWithoutOverwriting) {
 // and backslashes) reaches it unchanged, and a command's plain string answer stays a string.
 TEST_F(ProgramWindow, ALargeAnswerWithTextOutsideAsciiReachesThePageIntact) {
   Home home("large-answer");
-  ASSERT_TRUE(write_local_account(home.data_folder(), "owner@example.lk", "window-password-1"));
-  start(home);
-  ASSERT_TRUE(driver_->switch_to_page("index.html"));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
+  ASSERT_TRUE(write_local_account(home.data_folder(), kEmail, kPassword));
+  ASSERT_NO_FATAL_FAILURE(start(home));
+  ASSERT_NO_FATAL_FAILURE(load_page());
   const nlohmann::json result = driver_->execute_async(R"(
     const invoke = (name, args) => window.__QUILLON__.invoke(name, args);
     const piece = 'කොළඹ ශ්‍රී லங்கா 😀𝄞 "q" \\ \u2028\u2029 ';

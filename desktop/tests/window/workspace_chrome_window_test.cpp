@@ -5,39 +5,19 @@
 
 #include <thread>
 
-#include "window_harness.h"
+#include "signed_in_window.h"
 
 namespace quillon::window_test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kEmail = "owner@example.lk";
-constexpr const char* kPassword = "window-password-1";
-constexpr const char* kMainTitle = "^Corvane Quillon$";
-
-class WorkspaceChromeWindow : public ::testing::Test {
+class WorkspaceChromeWindow : public SignedInWindow {
  protected:
-  void SetUp() override {
-    work_ = fs::path(::testing::TempDir()) / ("quillon-chrome-work-" + std::to_string(getpid()));
-    display_ = std::make_unique<VirtualDisplay>(work_);
-    ASSERT_TRUE(display_->ready()) << "no virtual display";
-  }
+  WorkspaceChromeWindow() : SignedInWindow("chrome") {}
 
   // Signs the local owner in and waits for the workspace in the main window on screen.
-  void open_workspace(Home& home) {
-    ASSERT_TRUE(write_local_account(home.data_folder(), kEmail, kPassword));
-    const int port = free_loopback_port();
-    program_ = start_program(automation_path(), home, *display_, port, work_ / "program.log");
-    driver_ = std::make_unique<WebDriver>(port, work_);
-    ASSERT_TRUE(driver_->connected()) << driver_->last_error();
-    ASSERT_TRUE(driver_->switch_to_page("index.html"));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
-    const nlohmann::json signed_in = driver_->invoke(
-        "account_action", {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", true}}}});
-    ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
-    driver_->execute("location.reload(); return true;");
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app .workspace-drag')") == true; }, 15s));
+  void open_workspace() {
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(true));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app .workspace-drag", 15s));
     // Read once: around the hand-over from the splash the list of windows on screen can change.
     std::vector<std::string> shown;
     ASSERT_TRUE(wait_until([&] {
@@ -69,16 +49,11 @@ class WorkspaceChromeWindow : public ::testing::Test {
 
   nlohmann::json current_page() { return driver_->execute("return document.querySelector('.breadcrumbs .current').textContent"); }
 
-  fs::path work_;
-  std::unique_ptr<VirtualDisplay> display_;
-  Child program_;
-  std::unique_ptr<WebDriver> driver_;
   std::string window_;
 };
 
 TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximisesAndRestores) {
-  Home home("chrome-drag");
-  open_workspace(home);
+  open_workspace();
   if (HasFatalFailure()) return;
   const auto before = frame();
   ASSERT_TRUE(before);
@@ -88,13 +63,7 @@ TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximises
   const auto strip = centre_of(".workspace-drag");
   ASSERT_GE(strip.first, 0) << "no drag strip";
   move_to(strip);
-  display_->xdotool({"mousedown", "1"});
-  std::this_thread::sleep_for(400ms);
-  display_->xdotool({"mousemove_relative", "--", "40", "30"});
-  std::this_thread::sleep_for(100ms);
-  display_->xdotool({"mousemove_relative", "--", "60", "40"});
-  std::this_thread::sleep_for(300ms);
-  display_->xdotool({"mouseup", "1"});
+  drag_pointer();
   ASSERT_TRUE(wait_until([&] {
     auto g = frame();
     return g && g->x > before->x + 50 && g->y > before->y + 30;
@@ -122,8 +91,7 @@ TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximises
 }
 
 TEST_F(WorkspaceChromeWindow, AltShiftShortcutsFollowThePhysicalKey) {
-  Home home("chrome-keys");
-  open_workspace(home);
+  open_workspace();
   if (HasFatalFailure()) return;
   // Give the page the keyboard focus with a click on its title, as a person would.
   move_to(centre_of(".page-title h1"));

@@ -4,50 +4,19 @@
 
 #include <thread>
 
-#include "window_harness.h"
+#include "signed_in_window.h"
 
 namespace quillon::window_test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kEmail = "owner@example.lk";
-constexpr const char* kPassword = "window-password-1";
-constexpr const char* kMainTitle = "^Corvane Quillon$";
-
-class WorkspaceDialogWindow : public ::testing::Test {
+class WorkspaceDialogWindow : public SignedInWindow {
  protected:
-  void SetUp() override {
-    work_ = fs::path(::testing::TempDir()) / ("quillon-dialog-work-" + std::to_string(getpid()));
-    display_ = std::make_unique<VirtualDisplay>(work_);
-    ASSERT_TRUE(display_->ready()) << "no virtual display";
-  }
-
-  // Answers the text of the first element that the selector finds, or null.
-  nlohmann::json text_of(const std::string& selector) {
-    return driver_->execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", {selector});
-  }
-
-  fs::path work_;
-  std::unique_ptr<VirtualDisplay> display_;
-  Child program_;
-  std::unique_ptr<WebDriver> driver_;
+  WorkspaceDialogWindow() : SignedInWindow("dialog") {}
 };
 
 TEST_F(WorkspaceDialogWindow, ANewCustomerTypedIntoTheDialogIsListed) {
-  Home home("dialog");
-  ASSERT_TRUE(write_local_account(home.data_folder(), kEmail, kPassword));
-  const int port = free_loopback_port();
-  program_ = start_program(automation_path(), home, *display_, port, work_ / "program.log");
-  driver_ = std::make_unique<WebDriver>(port, work_);
-  ASSERT_TRUE(driver_->connected()) << driver_->last_error();
-  ASSERT_TRUE(driver_->switch_to_page("index.html"));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s));
-  const nlohmann::json signed_in = driver_->invoke(
-      "account_action", {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", true}}}});
-  ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
-  driver_->execute("location.reload(); return true;");
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.app .page-title')") == true; }, 15s));
+  ASSERT_NO_FATAL_FAILURE(start_signed_in(true));
+  ASSERT_NO_FATAL_FAILURE(reload_until(".app .page-title", 15s));
 
   ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
   std::this_thread::sleep_for(500ms);
