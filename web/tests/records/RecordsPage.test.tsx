@@ -20,6 +20,7 @@ function Harness(props: Partial<WorkspaceRecordsPageProps> & { page: string; sav
       onConvert={async () => {}}
       onNavigate={() => {}}
       onStartInvoice={() => {}}
+      onEditorShown={() => {}}
       {...props}
       error={error}
       onSave={async (record) => {
@@ -68,6 +69,26 @@ describe('record editor', () => {
     expect(document.activeElement).toBe(screen.getByLabelText(/^Name/));
     expect(save.mock.calls[0][0]).toMatchObject({ kind: 'item', price: '0.00', lines: [{ quantity: '1' }] });
     fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('keeps the focus on the editor itself while a save has disabled every control', async () => {
+    let finish: (failure: string | null) => void = () => {};
+    render(<Harness page="Suppliers" save={() => new Promise((resolve) => (finish = resolve))} />);
+    fireEvent.click(screen.getByRole('button', { name: /Add supplier/ }));
+    const dialog = screen.getByRole('dialog', { name: 'Add supplier' });
+    const name = screen.getByLabelText(/^Name/);
+    fireEvent.change(name, { target: { value: 'ACME Traders' } });
+    fireEvent.submit(name.closest('form')!);
+    screen.getByRole('button', { name: 'Saving…' });
+    for (const shiftKey of [false, true]) {
+      name.focus();
+      const tab = new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true });
+      document.dispatchEvent(tab);
+      expect(tab.defaultPrevented).toBe(true);
+      expect(document.activeElement).toBe(dialog);
+    }
+    await act(async () => finish(null));
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 

@@ -115,6 +115,8 @@ export function RecordEditor(props: Props) {
         role="dialog"
         aria-modal="true"
         aria-labelledby="workspace-dialog-title"
+        // Holds the focus itself while a save has disabled every control in it.
+        tabIndex={-1}
       >
         <div className="modal-heading">
           <div>
