@@ -1,13 +1,7 @@
-// quillon-bridge as a black box: a whole session in line mode, and serve mode's gatekeeping.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+// quillon-bridge as a black box: a whole session in line mode, and serve mode's gatekeeping and its
+// limits on what clients send.
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <thread>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -24,6 +18,7 @@
 #include "common/json.h"
 #include "common/random.h"
 #include "child_process.h"
+#include "raw_http.h"
 #include "temp_dir.h"
 
 namespace quillon::testing {
@@ -164,27 +159,7 @@ class ServedBridge {
   int port() const { return port_; }
   const std::string& token() const { return token_; }
 
-  // A connected socket to the server.
-  int connect_to() const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return fd;
-  }
-
-  // One raw exchange; answers the whole response.
-  std::string exchange(const std::string& request) const {
-    const int fd = connect_to();
-    EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    std::string response;
-    char buffer[4096];
-    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<size_t>(got));
-    close(fd);
-    return response;
-  }
+  std::string exchange(const std::string& request) const { return testing::exchange(port_, request); }
 
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -283,32 +258,47 @@ TEST(BridgeTool, ServeModeRefusesAmbiguousHeads) {
   EXPECT_EQ(served.stop(), 0);
 }
 
-// Connections that trickle their head byte by byte are closed at the head's deadline, so they cannot
-// keep every connection slot taken from other clients.
-TEST(BridgeTool, ServeModeClosesHeadsThatTrickle) {
+// Slow clients cannot keep the page from its answers: more connections than may wait at once send
+// a head or a body a byte at a time, reconnecting whenever they are dropped, while the page's own
+// requests are served one after another.
+TEST(BridgeTool, ServeModeServesThePageWhileSlowClientsHoldOn) {
   TempDir temp;
   ServedBridge served(temp);
   ASSERT_GT(served.port(), 0);
-  std::vector<int> slow;
-  for (int i = 0; i < 64; ++i) {
-    int fd = served.connect_to();
-    send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
-    slow.push_back(fd);
+  std::vector<std::string> openings;
+  for (int i = 0; i < 48; ++i) {
+    openings.push_back("GET / HTTP/1.1\r\nHost: " + served.host() + "\r\nX-Slow: ");
+    openings.push_back("POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nContent-Length: 1000\r\n\r\n");
   }
-  std::atomic<bool> trickling{true};
-  std::thread trickle([&] {
-    while (trickling) {
-      for (int fd : slow) send(fd, "X", 1, MSG_NOSIGNAL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  {
+    SlowClients slow(served.port(), std::move(openings), std::chrono::milliseconds(100), /*reconnect=*/true);
+    const std::string page = "GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n";
+    for (int i = 0; i < 20; ++i) {
+      auto response = served.exchange(page);
+      EXPECT_TRUE(response.starts_with("HTTP/1.1 200 ")) << "request " << i << "\n" << response;
     }
-  });
-  std::this_thread::sleep_for(std::chrono::seconds(7));
-  const std::string page = "GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n";
-  auto response = served.exchange(page);
-  trickling = false;
-  trickle.join();
-  for (int fd : slow) close(fd);
-  EXPECT_TRUE(response.starts_with("HTTP/1.1 200 ")) << response;
+    auto call = served.post_invoke(R"({"cmd":"get_snapshot","args":{}})", "X-Quillon-Token: " + served.token() + "\r\n");
+    EXPECT_EQ(body_of(call), R"({"err":"Sign in to open this workspace."})") << call;
+  }
+  EXPECT_EQ(served.stop(), 0);
+}
+
+// The head, its closing empty line included, may hold 32 KiB; one byte more is refused.
+TEST(BridgeTool, ServeModeLimitsTheRequestHeadExactly) {
+  TempDir temp;
+  ServedBridge served(temp);
+  ASSERT_GT(served.port(), 0);
+  const std::string start = "GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\nX-Pad: ";
+  const struct {
+    std::size_t size;
+    const char* status;
+  } cases[] = {{32 * 1024, "200"}, {32 * 1024 + 1, "413"}, {40 * 1024, "413"}};
+  for (const auto& row : cases) {
+    const auto head = start + std::string(row.size - start.size() - 4, 'p') + "\r\n\r\n";
+    ASSERT_EQ(head.size(), row.size);
+    auto response = served.exchange(head);
+    EXPECT_TRUE(response.starts_with(std::string("HTTP/1.1 ") + row.status + " ")) << row.size << "\n" << response.substr(0, 200);
+  }
   EXPECT_EQ(served.stop(), 0);
 }
 
