@@ -17,6 +17,7 @@
 #include "common/base64.h"
 #include "common/json.h"
 #include "common/random.h"
+#include "app_context.h"
 #include "child_process.h"
 #include "raw_http.h"
 #include "temp_dir.h"
@@ -179,7 +180,7 @@ std::string body_of(const std::string& response) {
   return end == std::string::npos ? std::string() : response.substr(end + 4);
 }
 
-TEST(BridgeTool, ServeModeAnswersOnlyWithTheToken) {
+TEST(BridgeTool, ServeModeAnswersOnlyWithTheTokenOrToItsOwnPage) {
   TempDir temp;
   ServedBridge served(temp);
   ASSERT_GT(served.port(), 0);
@@ -198,38 +199,64 @@ TEST(BridgeTool, ServeModeAnswersOnlyWithTheToken) {
   };
   std::string wrong = served.token();
   wrong[10] = wrong[10] == 'a' ? 'b' : 'a';
+  const std::string get = " HTTP/1.1\r\nHost: " + served.host() + "\r\n";
+  const std::string own_page = "Sec-Fetch-Site: same-origin\r\nOrigin: http://" + served.host() + "\r\n";
+  const std::string cookie = "Cookie: quillon-token=" + served.token() + "\r\n";
+  const std::string other_port = "http://127.0.0.1:" + std::to_string(served.port() + 1);
   const Refused refused[] = {
       {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nContent-Length: " + std::to_string(call.size()) + "\r\n\r\n" + call, "no token"},
       {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nX-Quillon-Token: " + wrong + "\r\nContent-Length: " +
            std::to_string(call.size()) + "\r\n\r\n" + call, "wrong token"},
-      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nCookie: quillon-token=" + served.token() + "\r\nContent-Length: " +
+      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "Content-Length: " +
            std::to_string(call.size()) + "\r\n\r\n" + call, "cookie only"},
+      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\n" + own_page + "Content-Length: " +
+           std::to_string(call.size()) + "\r\n\r\n" + call, "the page's own origin without the token"},
       {"POST /invoke HTTP/1.1\r\nHost: attacker.example:" + std::to_string(served.port()) + "\r\n" + with_token +
            "Content-Length: " + std::to_string(call.size()) + "\r\n\r\n" + call, "foreign host name"},
-      {"GET / HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n", "page without token"},
-      {"GET /?token=" + wrong + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n", "page with a wrong token"},
+      {"GET /" + get + "\r\n", "page without token"},
+      {"GET /?token=" + wrong + get + "\r\n", "page with a wrong token"},
+      {"GET /" + get + cookie + "\r\n", "page with the token in a cookie"},
+      {"GET /__quillon/bridge.js" + get + cookie + "\r\n", "bridge script with the token in a cookie"},
+      {"GET /__quillon/bridge.js" + get + "Sec-Fetch-Site: same-site\r\n\r\n", "bridge script for another port"},
+      {"GET /assets/app.css" + get + "Sec-Fetch-Site: cross-site\r\nOrigin: http://attacker.example\r\n\r\n", "file for another site"},
+      {"GET /assets/app.css" + get + "Sec-Fetch-Site: same-origin\r\nOrigin: " + other_port + "\r\n\r\n", "origin of another port"},
+      {"GET /assets/app.css" + get + "Sec-Fetch-Site: none\r\n\r\n", "file typed into the address bar"},
   };
   for (const auto& row : refused) {
     auto response = served.exchange(row.request);
     EXPECT_TRUE(response.starts_with("HTTP/1.1 403 ")) << row.why << "\n" << response;
     EXPECT_EQ(response.find("Sign in"), std::string::npos) << row.why;
+    EXPECT_EQ(response.find(served.token()), std::string::npos) << row.why;
   }
 
-  auto page = served.exchange("GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n");
-  EXPECT_TRUE(page.starts_with("HTTP/1.1 200 ")) << page;
-  EXPECT_NE(page.find("Set-Cookie: quillon-token=" + served.token() + "; Path=/; HttpOnly; SameSite=Strict"), std::string::npos);
-  EXPECT_NE(body_of(page).find(R"(<head><script src="/__quillon/bridge.js"></script><title>)"), std::string::npos) << page;
+  // The page, opened from its address by either name of this machine, holds no token and sets no
+  // cookie; it carries the program's policy, opened to the page's own origin for its calls.
+  for (const std::string& host : {served.host(), "localhost:" + std::to_string(served.port())}) {
+    auto page = served.exchange("GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_TRUE(page.starts_with("HTTP/1.1 200 ")) << page;
+    EXPECT_EQ(page.find("Set-Cookie"), std::string::npos) << page;
+    EXPECT_EQ(page.find(served.token()), std::string::npos) << page;
+    EXPECT_NE(page.find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\r\nContent-Security-Policy: " +
+                        add_policy_source(base_content_security_policy(), "connect-src", "'self'") + "\r\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(body_of(page).find(R"(<head><script src="/__quillon/bridge.js"></script><title>)"), std::string::npos) << page;
+  }
 
-  const std::string cookie = "Cookie: quillon-token=" + served.token() + "\r\n";
-  auto css = served.exchange("GET /assets/app.css HTTP/1.1\r\nHost: localhost:" + std::to_string(served.port()) + "\r\n" + cookie + "\r\n");
+  // The page's own requests for its files: the browser marks them same-origin.
+  auto css = served.exchange("GET /assets/app.css HTTP/1.1\r\nHost: localhost:" + std::to_string(served.port()) +
+                             "\r\nSec-Fetch-Site: same-origin\r\n\r\n");
   EXPECT_NE(css.find("Content-Type: text/css"), std::string::npos) << css;
+  EXPECT_EQ(css.find("Content-Security-Policy"), std::string::npos) << css;
   EXPECT_EQ(body_of(css), "body{margin:0}");
-  auto script = served.exchange("GET /__quillon/bridge.js HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "\r\n");
-  EXPECT_NE(body_of(script).find(served.token()), std::string::npos);
+  auto script = served.exchange("GET /__quillon/bridge.js" + get + own_page + "\r\n");
+  EXPECT_TRUE(script.starts_with("HTTP/1.1 200 ")) << script;
   EXPECT_NE(body_of(script).find("__QUILLON__"), std::string::npos);
+  EXPECT_EQ(script.find(served.token()), std::string::npos);
   // Paths that would leave the page folder get the page itself, never the file.
   for (const char* path : {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/..%2f..%2fsecret.txt", "/no/such/route"}) {
-    auto response = served.exchange(std::string("GET ") + path + " HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "\r\n");
+    auto response = served.exchange(std::string("GET ") + path + get + own_page + "\r\n");
     EXPECT_EQ(response.find("outside"), std::string::npos) << path;
     EXPECT_NE(response.find("<title>Q</title>"), std::string::npos) << path;
   }
