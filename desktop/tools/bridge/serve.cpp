@@ -153,8 +153,8 @@ HttpServerResponse invoke(HeadlessShell& shell, const HttpServerRequest& request
 }
 
 // A request that a page of this very origin made: the browser says so, and a page of another port
-// of this machine cannot (it is same-site, never same-origin). Clients that send neither header
-// must show the token.
+// of this machine cannot pass for it (it is same-site, never same-origin). A client that does not
+// send Sec-Fetch-Site must show the token.
 bool from_own_origin(const HttpServerRequest& request, std::string_view host) {
   if (request.header("sec-fetch-site") != "same-origin") return false;
   const auto origin = request.header("origin");
