@@ -1,12 +1,15 @@
 // `make demo` as a user meets it: the demo script started with NO_BROWSER=1 prints the page's
-// address; a new user signs up, onboards, signs out and back in, and a wrong password is refused
-// with the development portal's message. Also the portal's own rules, as a table.
+// address; a new user signs up, onboards, signs out and back in, and finds the business and the
+// page's own settings again at the same address after a restart; a wrong password is refused with
+// the development portal's message; a taken page port moves the page to the next free one. Also
+// the portal's own rules, as a table.
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { request } from 'node:https';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -40,14 +43,40 @@ async function startDemo(demoDir) {
   };
 }
 
+function listen(port) {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
+}
+
+const close = (server) => new Promise((resolve) => server.close(resolve));
+
+// A port the system hands out, held by a listener of this test, with the port after it free.
+async function heldPortBeforeAFreeOne() {
+  for (;;) {
+    const held = await listen(0);
+    const port = held.address().port;
+    const next = await listen(port + 1).catch(() => null);
+    if (next) {
+      await close(next);
+      return { port, held };
+    }
+    await close(held);
+  }
+}
+
+const pagePortFile = (demoDir) => join(demoDir, 'page-port');
+
 test.describe('make demo', () => {
   let demoDir;
   let demo;
   test.beforeEach(async () => {
     const reason = bridgeNotReady();
     test.skip(reason !== '', reason);
+    demo = undefined;
     demoDir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
-    demo = await startDemo(demoDir);
   });
   test.afterEach(async ({ page }) => {
     await page.goto('about:blank'); // the page's requests must not fail under it as the demo ends
@@ -55,9 +84,18 @@ test.describe('make demo', () => {
     if (demoDir) await rm(demoDir, { recursive: true, force: true });
   });
 
-  test('a new user signs up, onboards, signs out and finds the business again after signing in and after a restart', async ({ page, shot }) => {
+  test('a new user signs up, onboards, signs out and finds the business and the theme again after signing in and after a restart', async ({ page, setTheme, shot }) => {
     const email = 'ines.fairweather@example.lk';
     const password = 'demo-pass-2026';
+    // A port of this test's own stands for the one an earlier run left (another demo may hold the
+    // first one at this moment).
+    const seed = await listen(0);
+    const port = seed.address().port;
+    await close(seed);
+    await writeFile(pagePortFile(demoDir), `${port}\n`);
+    demo = await startDemo(demoDir);
+    const address = new URL(demo.url).origin;
+    expect(address).toBe(`http://127.0.0.1:${port}`);
     await page.goto(demo.url);
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.getByRole('button', { name: 'Sign up', exact: true }).click();
@@ -89,6 +127,7 @@ test.describe('make demo', () => {
     );
     assert.equal(business.name, 'Fairweather Bakery');
     assert.equal(business.business_type, 'salon');
+    await setTheme('dark'); // kept by the browser for the page's address
 
     // Ctrl+C ends the demo and the page's back end with it (the page is closed first, as its
     // requests would fail under it).
@@ -96,14 +135,18 @@ test.describe('make demo', () => {
     assert.equal(await demo.stop(), 0);
     await assert.rejects(fetch(new URL(demo.url)));
 
-    // The next run keeps the records and the remembered sign-in.
+    // The next run keeps the records and the remembered sign-in, and the page's address with the
+    // theme the browser stored for it.
     demo = await startDemo(demoDir);
+    expect(new URL(demo.url).origin).toBe(address);
     await page.goto(demo.url);
     await expect(page.locator('.sidebar').getByText('Fairweather Bakery')).toBeVisible();
+    await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
   });
 
   test('a wrong password for a known e-mail is refused with the portal message', async ({ page }) => {
     const email = 'known@example.lk';
+    demo = await startDemo(demoDir);
     await page.goto(demo.url);
     await page.getByLabel('Email address').fill(email);
     await page.getByLabel('Password', { exact: true }).fill('first password');
@@ -117,6 +160,18 @@ test.describe('make demo', () => {
     await page.getByRole('button', { name: 'Sign in to workspace' }).click();
     await expect(page.getByRole('alert')).toHaveText(WRONG_PASSWORD);
     await expect(page.getByRole('heading', { name: 'Welcome back.' })).toBeVisible();
+  });
+
+  test('a page port taken by another program moves the page to the next free port, kept for the next run', async () => {
+    const { port, held } = await heldPortBeforeAFreeOne();
+    try {
+      await writeFile(pagePortFile(demoDir), `${port}\n`);
+      demo = await startDemo(demoDir);
+      expect(new URL(demo.url).port).toBe(String(port + 1));
+      expect((await readFile(pagePortFile(demoDir), 'utf8')).trim()).toBe(String(port + 1));
+    } finally {
+      await close(held);
+    }
   });
 });
 
