@@ -1,10 +1,12 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { browserCodec, type DecodedImage } from '../../src/components/imagePrep';
 import { emptySnapshot } from '../../src/lib/ledger';
 import type { Snapshot, WorkspaceRecord } from '../../src/lib/types';
 import { WorkspaceRecordsPage } from '../../src/workspace/records/WorkspaceRecordsPage';
 import type { WorkspaceRecordsPageProps } from '../../src/workspace/shell/pageProps';
+import { deferred } from '../bridge';
 
 const data: Snapshot = { ...emptySnapshot, customers: [{ id: 'c1', name: 'Ann', email: '', address: '' }] };
 
@@ -90,6 +92,33 @@ describe('record editor', () => {
     }
     await act(async () => finish(null));
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  describe('typing while a chosen image is prepared', () => {
+    afterEach(() => vi.restoreAllMocks());
+
+    it.each([
+      ['Suppliers', /Add supplier/, { Name: 'Mills & Co', 'Email address': 'orders@mills.lk', 'Phone number': '077 123 4567' }],
+      ['Products & services', /Add item/, { Name: 'Ceylon tea', 'Item SKU': 'TEA-01', 'Measurement unit': 'Pack' }],
+    ])('%s: every typed field and the image are kept and saved', async (page, add, typed: Record<string, string>) => {
+      const decoding = deferred<DecodedImage>();
+      vi.spyOn(browserCodec, 'decode').mockReturnValue(decoding.promise as Promise<ImageBitmap>);
+      vi.spyOn(browserCodec, 'encode').mockReturnValue('data:image/png;base64,QUJD');
+      const save = vi.fn(async (_record: WorkspaceRecord) => null);
+      render(<Harness page={page} save={save} />);
+      fireEvent.click(screen.getByRole('button', { name: add }));
+      const image = new File(['png'], 'logo.png', { type: 'image/png' });
+      fireEvent.change(screen.getByLabelText('Choose optional image'), { target: { files: [image] } });
+      screen.getByRole('button', { name: 'Preparing…' });
+      for (const [label, text] of Object.entries(typed)) fireEvent.change(screen.getByLabelText(new RegExp(`^${label}`)), { target: { value: text } });
+      await act(async () => decoding.resolve({ width: 10, height: 10 }));
+
+      screen.getByRole('button', { name: 'Replace image' });
+      for (const [label, text] of Object.entries(typed)) expect((screen.getByLabelText(new RegExp(`^${label}`)) as HTMLInputElement).value).toBe(text);
+      fireEvent.submit(screen.getByLabelText(/^Name/).closest('form')!);
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+      expect(save.mock.calls[0][0]).toMatchObject({ image: 'data:image/png;base64,QUJD', name: typed.Name });
+    });
   });
 
   it('hides the stock fields of a service but keeps their values', () => {

@@ -237,7 +237,7 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
         <RecordEditor
           kind={kind}
           record={editorRecord}
-          onChange={setEditorRecord}
+          onChange={(update) => setEditorRecord((current) => current && update(current))}
           customers={data.customers}
           suppliers={suppliers}
           canWrite={canWrite}
