@@ -1,11 +1,12 @@
 // How the tools open the ledger file, as the program does: many quillon-store processes starting on one
 // ledger at the same moment, each answering one command and closing again while the others open, all
-// open it and answer.
+// open it and answer; and neither tool opens it through a link planted at its name.
 #include "child_process.h"
 #include "database/store_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace quillon {
 namespace {
 
 using testing::ChildProcess;
+using testing::run_to_end;
 using testing::split_lines;
 using testing::TempFolder;
 
@@ -66,6 +68,38 @@ TEST(ConcurrentOpen, FiftyStartUpsOnANewFileAllSucceedAndCreateTheSchemaOnce) {
     EXPECT_EQ(testing::query_int(connection, "PRAGMA user_version"), 1);
     EXPECT_EQ(testing::query_text(connection, "SELECT id||','||value FROM sequence"), "1,0");
   }
+}
+
+// A link at the database's name, to a file elsewhere or to nothing yet: refused before anything is
+// opened or created there.
+TEST(LinkedLedger, BothToolsRefuseALinkAtTheDatabaseName) {
+  TempFolder folder;
+  const std::filesystem::path data = folder.path() / "data";
+  const std::filesystem::path outside = folder.path() / "outside";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(outside);
+  { testing::open_workspace((outside / "ledger.sqlite3").string()); }
+  const std::string refused = "The file quillon.sqlite3 in the data folder is a link, which Corvane Quillon does not follow.";
+
+  for (const char* target : {"ledger.sqlite3", "missing.sqlite3"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(data / "quillon.sqlite3");
+    std::filesystem::create_symlink(outside / target, data / "quillon.sqlite3");
+    const std::string db = (data / "quillon.sqlite3").string();
+
+    auto [store_status, store_lines] = run_to_end({QUILLON_STORE_TOOL, db}, R"({"cmd":"get_snapshot","args":{}})"
+                                                                            "\n");
+    EXPECT_EQ(store_status, 1);
+    EXPECT_EQ(store_lines, std::vector<std::string>{R"({"err":"Database operation failed: )" + refused + R"("})"});
+
+    auto [bridge_status, bridge_lines] = run_to_end({QUILLON_BRIDGE_TOOL, "--data", data.string()}, "");
+    EXPECT_EQ(bridge_status, 1);
+    EXPECT_EQ(bridge_lines, std::vector<std::string>{R"({"err":")" + refused + R"("})"});
+  }
+  // Nothing was made or changed at the far end of the links.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(outside)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"ledger.sqlite3"});
 }
 
 }  // namespace
