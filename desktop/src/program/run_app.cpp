@@ -26,7 +26,7 @@ namespace {
 // (the descriptor is never closed; the kernel lets go when the process ends, even on a crash).
 // Answers false only when another process holds it; a lock file that cannot be opened at all is
 // left to the start-up step, which reports a folder it cannot use. A link at the lock file's name
-// is the stop message: followed, each copy could lock a file of its own and both would run.
+// is the stop message: it is not followed, and passed over it would let a second copy run.
 std::expected<bool, std::string> lock_data_folder(const std::filesystem::path& folder) {
   const std::filesystem::path lock_file = folder / "quillon.lock";
   const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
