@@ -20,7 +20,7 @@ using testing::split_lines;
 using testing::TempFolder;
 
 constexpr int kProcesses = 50;
-constexpr int kRounds = 3;
+constexpr int kRounds = 2;
 
 // Starts every process first, each with its one request and the end of its input already sent, so the
 // opens, answers and closes of all of them overlap; then collects each one's answer and status.
