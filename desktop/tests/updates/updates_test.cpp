@@ -332,6 +332,19 @@ TEST_F(UpdatesTest, BackupAndInstallerFailuresKeepWhatWasWritten) {
   EXPECT_FALSE(in_progress.load());
 }
 
+// The copy of the workspace is written into the data folder or nowhere: a link planted in the backup
+// folder's place is not followed.
+TEST_F(UpdatesTest, ALinkInPlaceOfTheBackupFolderStopsTheInstallation) {
+  TempDir outside;
+  std::filesystem::create_directory_symlink(outside.path(), data.path() / "update-backups");
+  auto installed = install("1.2.0");
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "Cannot create update backup folder.");
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  EXPECT_FALSE(installer->started_bytes.has_value());
+  EXPECT_FALSE(in_progress.load());
+}
+
 TEST_F(UpdatesTest, PoisonedLocksStopTheBackup) {
   store->poison_for_testing();
   EXPECT_EQ(install("1.2.0").error(), "Cannot back up the workspace.");
