@@ -76,6 +76,27 @@ TEST(StoreTool, AnswersEveryLineInOrder) {
   EXPECT_TRUE(answer(run.lines[6]).contains("err"));
 }
 
+// Values from a line are echoed into its answer cut to their first 100 characters.
+TEST(StoreTool, EchoedValuesAreCutShort) {
+  TempFolder folder;
+  const std::string value(1'000'000, 'v');
+  const std::string shown = std::string(100, 'v') + "\u2026";
+  const std::string input = R"({"cmd":")" + value + R"("})" "\n"
+                            "\"" + value + "\"\n"
+                            R"({"cmd":"workspace_save","args":{"record":{},"convert":")" + value + R"("}})" "\n"
+                            R"({"cmd":"mutate","args":{"mutation":{"kind":")" + value + R"("}}})" "\n";
+  ToolRun run = run_tool({folder.file("quillon.sqlite3")}, input);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.lines.size(), 4u);
+  // Compared on a prefix longer than each answer, so that a failure does not print a megabyte.
+  EXPECT_EQ(run.lines[0].substr(0, 400), R"({"err":"unknown command `)" + shown + R"(`"})");
+  EXPECT_EQ(run.lines[1].substr(0, 400), R"({"err":"invalid type: string \")" + shown + R"(\", expected a command object"})");
+  EXPECT_EQ(run.lines[2].substr(0, 400), R"({"err":"invalid args `convert` for command `workspace_save`: invalid type: string \")" + shown +
+                              R"(\", expected a boolean"})");
+  EXPECT_EQ(run.lines[3].substr(0, 400), R"({"err":"invalid args `mutation` for command `mutate`: unknown variant `)" + shown +
+                              R"(`, expected one of `SaveCustomer`, `SaveInvoice`, `IssueInvoice`, `CancelInvoice`, `AddPayment`, `AddExpense`, `ReverseExpense`"})");
+}
+
 TEST(StoreTool, RefusedFileExitsWithItsMessage) {
   TempFolder folder;
   std::string db = folder.file("quillon.sqlite3");
