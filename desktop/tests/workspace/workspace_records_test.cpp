@@ -279,9 +279,10 @@ TEST(ConvertQuote, FailuresWriteNothingAndGiveTheNumberBack) {
   FixedLocalDateClock clock("2026-03-07");
   std::int64_t audit = ledger.audit_rows();
 
-  EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), *bill, clock).error(), "Query returned no rows");
-  EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), *recurring, clock).error(), "Query returned no rows");
-  EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), "missing", clock).error(), "Query returned no rows");
+  // No quotation under the id: none at all, or a record of another kind.
+  for (const std::string& id : {*bill, *recurring, std::string("missing"), std::string()}) {
+    EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), id, clock).error(), "Quotation not found.") << id;
+  }
 
   // Stored bodies the page can no longer fix: each answers its reader's text.
   exec(ledger.connection(),
