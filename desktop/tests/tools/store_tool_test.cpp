@@ -179,8 +179,8 @@ TEST(StoreTool, TwoWritersOnOneFileBothSucceed) {
   std::thread feed_second([&] { second.write_all(second_input); second.close_stdin(); });
   std::string first_output;
   std::string second_output;
-  std::thread read_first([&] { first_output = first.read_to_end(std::chrono::minutes(2)); });
-  second_output = second.read_to_end(std::chrono::minutes(2));
+  std::thread read_first([&] { first_output = first.read_to_end(); });
+  second_output = second.read_to_end();
   read_first.join();
   feed_first.join();
   feed_second.join();
@@ -226,10 +226,10 @@ TEST(StoreTool, SnapshotDuringAnotherWriterAgreesWithItself) {
   ASSERT_TRUE(writer.started() && reader.started());
   std::thread feed_writer([&] { writer.write_all(payments); writer.close_stdin(); });
   std::string written;
-  std::thread drain_writer([&] { written = writer.read_to_end(std::chrono::minutes(2)); });
+  std::thread drain_writer([&] { written = writer.read_to_end(); });
   reader.write_all(snapshots);
   reader.close_stdin();
-  std::string read = reader.read_to_end(std::chrono::minutes(2));
+  std::string read = reader.read_to_end();
   feed_writer.join();
   drain_writer.join();
 
