@@ -117,7 +117,7 @@ void SignedInWindow::sign_in(bool remember) {
   const nlohmann::json signed_in = driver_->invoke(
       "account_action",
       {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", remember}}}});
-  ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+  ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump() << " " << driver_->last_error();
 }
 
 void SignedInWindow::reload_until(const std::string& selector, std::chrono::milliseconds timeout) {
