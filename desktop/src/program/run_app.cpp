@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <expected>
 #include <string>
 
@@ -33,6 +34,18 @@ std::expected<bool, std::string> lock_data_folder(const std::filesystem::path& f
   if (fd < 0 && errno == ELOOP) return std::unexpected(link_refused_message("file", lock_file));
   if (fd < 0) return true;
   return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// The automation build takes the hand-over delay from QUILLON_HANDOVER_DELAY_MS (whole milliseconds), so
+// that a window test can keep the splash on screen for as long as a busy machine needs to look at it.
+// The program itself always waits kHandoverDelay.
+std::chrono::milliseconds automation_handover_delay() {
+  const char* text = std::getenv("QUILLON_HANDOVER_DELAY_MS");
+  if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return kHandoverDelay;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kHandoverDelay;
+  }
+  return std::chrono::milliseconds(std::atol(text));
 }
 
 }  // namespace
@@ -68,7 +81,11 @@ void run_app(bool automation) {
     make_private_tree(folder);
   };
   // Every command call goes through the command thread to handle_invoke (see deliver_command).
-  options.setup = [](const std::shared_ptr<App>& app) { return setup_app(app, data_folder(context)); };
+  options.setup = [automation](const std::shared_ptr<App>& app) {
+    StartupOptions startup;
+    if (automation) startup.handover_delay = automation_handover_delay();
+    return setup_app(app, data_folder(context), startup);
+  };
   run_shell(context, std::move(options));
 }
 

@@ -115,6 +115,24 @@ TEST(BridgeTool, LineModeRunsAWholeSession) {
   EXPECT_EQ(records[0]["name"], "Quill & Co");
 }
 
+// A long name or value in a line is echoed into its answer cut to its first 100 characters.
+TEST(BridgeTool, LineModeCutsEchoedValuesShort) {
+  TempDir temp;
+  const std::string value(1'000'000, 'c');
+  const std::string shown = std::string(100, 'c') + "\u2026";
+  const std::string input = R"({"cmd":")" + value + R"(","args":{}})" "\n"
+                            "\"" + value + "\"\n"
+                            R"({"cmd":"mutate","args":{"mutation":")" + value + R"("}})" "\n";
+  auto [status, lines] = run_lines({"--data", (temp / "data").string()}, input);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 3u);
+  // Compared on a prefix longer than each answer, so that a failure does not print a megabyte.
+  EXPECT_EQ(lines[0].substr(0, 400), R"({"err":"Command )" + shown + R"( not found"})");
+  EXPECT_EQ(lines[1].substr(0, 400), R"({"err":"invalid type: string \")" + shown + R"(\", expected a command object"})");
+  EXPECT_EQ(lines[2].substr(0, 400), R"({"err":"invalid args `mutation` for command `mutate`: invalid type: string \")" + shown +
+                          R"(\", expected internally tagged enum Mutation"})");
+}
+
 TEST(BridgeTool, StartUpFailuresPrintTheirMessage) {
   TempDir temp;
   std::filesystem::create_directories(temp / "data");

@@ -87,11 +87,12 @@ class InvoiceWindow : public SignedInWindow {
     mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
     mutate({{"kind", "AddPayment"}, {"request_id", "0f7d7c84-3b8e-4f0e-9a5b-8f2b1d6c4e21"}, {"invoice_id", invoice},
             {"amount", "40.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
-    ASSERT_NO_FATAL_FAILURE(reload_until(".app", 40s));
-    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, 40s));
-    ASSERT_TRUE(driver_->click("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
-    ASSERT_TRUE(driver_->click("//button[normalize-space()='Open']", "xpath")) << driver_->last_error();
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 30s));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app"));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, kStartBudget));
+    ASSERT_TRUE(click_when_found("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
+    ASSERT_TRUE(click_when_found("//button[normalize-space()='Open']", "xpath")) << driver_->last_error();
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; },
+                           kStepBudget));
   }
 
   // The text of an element that must be there.
@@ -107,7 +108,8 @@ class InvoiceWindow : public SignedInWindow {
   std::string print(const std::string& button, const std::string& picture) {
     fs::remove(pdf_);
     EXPECT_TRUE(driver_->click("//button[normalize-space()='" + button + "']", "xpath")) << driver_->last_error();
-    EXPECT_TRUE(wait_until([&] { return run_capture({"pdfinfo", pdf_.string()}).find("Pages:") != std::string::npos; }, 30s))
+    EXPECT_TRUE(wait_until([&] { return run_capture({"pdfinfo", pdf_.string()}).find("Pages:") != std::string::npos; },
+                           kStepBudget))
         << "no PDF printed";
     // A picture of the printed page, to look at beside the screenshots.
     fs::create_directories(screenshot_folder());
@@ -118,7 +120,7 @@ class InvoiceWindow : public SignedInWindow {
   fs::path opened_, pdf_;
 };
 
-TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4AndTheReceiptAsA78mmColumn) {
+TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4) {
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
   const std::string number = shown_text_of(".invoice-top strong");
@@ -141,7 +143,12 @@ TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4AndTheReceiptAsA78mmColumn) {
   const auto [a4_left, a4_right] = text_extent(pdf_);
   EXPECT_GE(a4_left, 14 * kPointsPerMm - 1);
   EXPECT_LE(a4_right, 595 - 14 * kPointsPerMm + 1);
+}
 
+TEST_F(InvoiceWindow, PrintsTheReceiptAsA78mmColumnInTheMiddleOfThePage) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
+  const std::string number = shown_text_of(".invoice-top strong");
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
   const std::string receipt = print("Print Receipt", "invoices-window-print-thermal");
   EXPECT_NE(run_capture({"pdfinfo", pdf_.string()}).find("595 x 842 pts (A4)"), std::string::npos);
@@ -167,7 +174,8 @@ TEST_F(InvoiceWindow, SharingHandsTheExactAddressesToTheDesktopOpener) {
 
   ASSERT_TRUE(driver_->click("//button[normalize-space()='WhatsApp']", "xpath")) << driver_->last_error();
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Email']", "xpath")) << driver_->last_error();
-  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, 30s)) << read_file(opened_);
+  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, kStepBudget))
+      << read_file(opened_);
 
   const std::string message = "Hello Ann & Sons Café,\nYour balance due with " + business + " for invoice " + number + " is " +
                               balance + ".\nPayment details:\n\nThank you!";
@@ -188,7 +196,7 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Print Invoice']", "xpath")) << driver_->last_error();
   std::vector<std::string> dialogs;
-  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, 40s))
+  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, kStepBudget))
       << "no print dialog";
   // Its printers are listed in the background; the file printer is always among them.
   std::this_thread::sleep_for(2s);
@@ -198,7 +206,7 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   EXPECT_GT(geometry->width, 300);
   display_->xdotool({"windowactivate", "--sync", dialogs.front()});
   display_->xdotool({"key", "Escape"});
-  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, 30s));
+  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, kStepBudget));
   EXPECT_FALSE(fs::exists(pdf_));
   // The window goes on serving the page.
   EXPECT_EQ(driver_->execute("return document.querySelector('#print-invoice h2').textContent"), "INVOICE");

@@ -2,6 +2,8 @@
 // standard input (development and test tool; no sign-in gate).
 #include "json_lines.h"
 
+#include "common/atomic_file.h"
+#include "common/text.h"
 #include "database/field_checks.h"
 #include "database/mutation.h"
 #include "database/mutation_engine.h"
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
       text += ']';
       return text;
     }
-    return std::unexpected("unknown command `" + std::string(command) + "`");
+    return std::unexpected("unknown command `" + quillon::shorten_echoed_value(command) + "`");
   };
   std::ios::sync_with_stdio(false);
   quillon::run_json_lines(std::cin, std::cout, handler);
