@@ -2,7 +2,6 @@
 // standard input (development and test tool; no sign-in gate).
 #include "json_lines.h"
 
-#include "common/atomic_file.h"
 #include "common/text.h"
 #include "database/field_checks.h"
 #include "database/mutation.h"
