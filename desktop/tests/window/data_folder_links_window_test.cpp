@@ -35,9 +35,19 @@ struct LinkCase {
   std::string message;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class DataFolderLinks : public ::testing::TestWithParam<LinkCase> {};
+
 // One start with the link planted: the message on standard error and in a dialog, a non-zero status
 // once the dialog is closed, and nothing new at the far end of the link.
-void start_with_link(const VirtualDisplay& display, const fs::path& work, const LinkCase& c) {
+TEST_P(DataFolderLinks, ALinkWhereTheProgramKeepsItsFilesStopsTheStartWithItsMessage) {
+  const LinkCase& c = GetParam();
+  const fs::path work =
+      fs::path(::testing::TempDir()) / ("quillon-links-" + std::string(c.name) + "-" + std::to_string(getpid()));
+  VirtualDisplay display(work);
+  ASSERT_TRUE(display.ready());
+
   Home home(std::string("link-") + c.name);
   const fs::path outside = home.root / "outside";
   fs::create_directories(home.data_folder());
@@ -47,50 +57,43 @@ void start_with_link(const VirtualDisplay& display, const fs::path& work, const 
 
   const fs::path log = work / (std::string(c.name) + ".log");
   Child program = start_program(program_path(), home, display, std::nullopt, log);
-  ASSERT_TRUE(wait_until([&] { return read_file(log).find(c.message) != std::string::npos; }, 30s)) << read_file(log);
-  ASSERT_TRUE(wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, 30s))
+  ASSERT_TRUE(wait_until([&] { return read_file(log).find(c.message) != std::string::npos; }, kStartBudget))
+      << read_file(log);
+  ASSERT_TRUE(wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, kStartBudget))
       << "no message dialog";
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(300ms);  // the dialog's first paint, for the picture only
   display.screenshot(std::string("DataFolderLinks-") + c.name + ".png");
 
   const std::string dialog = display.visible_windows("^Corvane Quillon$").front();
   display.xdotool({"windowactivate", "--sync", dialog});
   display.xdotool({"key", "Return"});
-  const auto status = program.wait(30s);
+  const auto status = program.wait(kStepBudget);
   ASSERT_TRUE(status) << "the program did not end after the dialog";
   EXPECT_GT(*status, 0);
 
   EXPECT_EQ(names_in(outside), planted) << "something was made at the far end of the link";
 }
 
-TEST(DataFolderLinks, ALinkWhereTheProgramKeepsItsFilesStopsTheStartWithItsMessage) {
-  const fs::path work = fs::path(::testing::TempDir()) / ("quillon-links-work-" + std::to_string(getpid()));
-  VirtualDisplay display(work);
-  ASSERT_TRUE(display.ready());
-
-  const std::vector<LinkCase> cases = {
-      {"database",
-       [](const fs::path& data, const fs::path& outside) {
-         fs::create_symlink(outside / "quillon.sqlite3", data / "quillon.sqlite3");
-       },
-       "The file quillon.sqlite3 in the data folder is a link, which Corvane Quillon does not follow."},
-      {"lock-file",
-       [](const fs::path& data, const fs::path& outside) {
-         fs::create_symlink(outside / "quillon.lock", data / "quillon.lock");
-       },
-       "The file quillon.lock in the data folder is a link, which Corvane Quillon does not follow."},
-      {"web-view-storage",
-       [](const fs::path& data, const fs::path& outside) {
-         fs::create_directories(outside / "webview");
-         fs::create_directory_symlink(outside / "webview", data / "webview");
-       },
-       "The folder webview in the data folder is a link, which Corvane Quillon does not follow."},
-  };
-  for (const LinkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    start_with_link(display, work, c);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    EachPlace, DataFolderLinks,
+    ::testing::Values(
+        LinkCase{"database",
+                 [](const fs::path& data, const fs::path& outside) {
+                   fs::create_symlink(outside / "quillon.sqlite3", data / "quillon.sqlite3");
+                 },
+                 "The file quillon.sqlite3 in the data folder is a link, which Corvane Quillon does not follow."},
+        LinkCase{"lock_file",
+                 [](const fs::path& data, const fs::path& outside) {
+                   fs::create_symlink(outside / "quillon.lock", data / "quillon.lock");
+                 },
+                 "The file quillon.lock in the data folder is a link, which Corvane Quillon does not follow."},
+        LinkCase{"web_view_storage",
+                 [](const fs::path& data, const fs::path& outside) {
+                   fs::create_directories(outside / "webview");
+                   fs::create_directory_symlink(outside / "webview", data / "webview");
+                 },
+                 "The folder webview in the data folder is a link, which Corvane Quillon does not follow."}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillon::window_test
