@@ -2,7 +2,7 @@
 // bridge stand-in, the theme switch that persists, and screenshots of each look.
 
 import assert from 'node:assert/strict';
-import { test } from './fixtures.mjs';
+import { expect, test } from './fixtures.mjs';
 
 const PREVIEW_TEXT = 'Open the desktop app to connect your account. This preview does not send credentials.';
 
@@ -114,12 +114,12 @@ test('the chosen theme persists and is the workspace theme afterwards', async ({
   await page.goto(preview.origin + '/');
   await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
   await page.getByRole('button', { name: 'Dark' }).click();
-  assert.equal(await page.locator('.reference-login').getAttribute('data-login-theme'), 'dark');
-  assert.equal(await page.getByRole('button', { name: 'Dark' }).getAttribute('aria-pressed'), 'true');
+  await expect(page.locator('.reference-login')).toHaveAttribute('data-login-theme', 'dark');
+  await expect(page.getByRole('button', { name: 'Dark' })).toHaveAttribute('aria-pressed', 'true');
   await shot('signin-dark');
   await page.reload();
-  assert.equal(await page.evaluate(() => document.documentElement.scrollHeight), 960, 'no scrolling at 1440 × 960');
   await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+  assert.equal(await page.evaluate(() => document.documentElement.scrollHeight), 960, 'no scrolling at 1440 × 960');
   assert.equal(await page.locator('.reference-login').getAttribute('data-login-theme'), 'dark');
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
   assert.deepEqual(
