@@ -1,6 +1,7 @@
 // `make demo` as a user meets it: the demo script started with NO_BROWSER=1 prints the page's
-// address; a new user signs up, onboards, signs out and back in, and a wrong password is refused
-// with the development portal's message. Also the portal's own rules, as a table.
+// address; a new user signs up and onboards, signs out and back in, finds the business after a
+// restart, and a wrong password is refused with the development portal's message. Also the
+// portal's own rules, as a table.
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -55,9 +56,26 @@ test.describe('make demo', () => {
     if (demoDir) await rm(demoDir, { recursive: true, force: true });
   });
 
-  test('a new user signs up, onboards, signs out and finds the business again after signing in and after a restart', async ({ page, shot }) => {
-    const email = 'ines.fairweather@example.lk';
-    const password = 'demo-pass-2026';
+  const email = 'ines.fairweather@example.lk';
+  const password = 'demo-pass-2026';
+
+  // Ines Fairweather signed up and onboarded through the page's own bridge, her workspace open.
+  async function signedUp(page) {
+    await page.goto(demo.url);
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await page.evaluate(
+      async ([address, secret]) => {
+        const account = (action, input) => window.__QUILLON__.invoke('account_action', { action, input });
+        await account('signup', { name: 'Ines Fairweather', email: address, password: secret, businessName: 'Fairweather Bakery', rememberSession: true });
+        await account('complete_onboarding', { businessName: 'Fairweather Bakery', ownerName: 'Ines Fairweather', phone: '', country: 'Sri Lanka', businessType: 'salon', address: '' });
+      },
+      [email, password],
+    );
+    await page.reload();
+    await page.locator('.app').waitFor();
+  }
+
+  test('a new user signs up and onboards to the workspace', async ({ page, shot }) => {
     await page.goto(demo.url);
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.getByRole('button', { name: 'Sign up', exact: true }).click();
@@ -75,7 +93,10 @@ test.describe('make demo', () => {
     await card.getByRole('button', { name: /Open workspace/ }).click();
     await page.locator('.app').waitFor();
     await shot('demo-workspace');
+  });
 
+  test('a user who signs out and in again goes straight to the workspace of the business', async ({ page }) => {
+    await signedUp(page);
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.getByLabel('Email address').fill(email);
@@ -89,14 +110,15 @@ test.describe('make demo', () => {
     );
     assert.equal(business.name, 'Fairweather Bakery');
     assert.equal(business.business_type, 'salon');
+  });
 
-    // Ctrl+C ends the demo and the page's back end with it (the page is closed first, as its
-    // requests would fail under it).
+  test('Ctrl+C ends the demo and its back end; the next run keeps the records and the sign-in', async ({ page }) => {
+    await signedUp(page);
+    // The page is closed first, as its requests would fail under it.
     await page.goto('about:blank');
     assert.equal(await demo.stop(), 0);
     await assert.rejects(fetch(new URL(demo.url)));
 
-    // The next run keeps the records and the remembered sign-in.
     demo = await startDemo(demoDir);
     await page.goto(demo.url);
     await expect(page.locator('.sidebar').getByText('Fairweather Bakery')).toBeVisible();
