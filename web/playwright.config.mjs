@@ -21,7 +21,7 @@ export default defineConfig({
   testDir: './e2e',
   testMatch: /\.spec\.(mjs|ts)$/,
   outputDir: '../build/web-test-results',
-  timeout: 60_000,
+  timeout: 90_000,
   expect: { timeout: 20_000 },
   fullyParallel: true,
   forbidOnly: true,

@@ -14,7 +14,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { bridgeNotReady } from './bridge.mjs';
 import { ACCOUNT_EXISTS, accountId, NO_EMAIL, NO_GOOGLE, SHORT_PASSWORD, WRONG_PASSWORD } from './dev-portal.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, SETUP_BUDGET, test } from './fixtures.mjs';
 
 const DEMO = fileURLToPath(new URL('../../scripts/demo.mjs', import.meta.url));
 
@@ -41,26 +41,42 @@ async function startDemo(demoDir) {
   };
 }
 
-test.describe('make demo', () => {
-  let demoDir;
-  let demo;
-  test.beforeEach(async () => {
-    const reason = bridgeNotReady();
-    test.skip(reason !== '', reason);
-    demoDir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
-    demo = await startDemo(demoDir);
-  });
-  test.afterEach(async ({ page }) => {
-    await page.goto('about:blank'); // the page's requests must not fail under it as the demo ends
-    await demo?.stop();
-    if (demoDir) await rm(demoDir, { recursive: true, force: true });
-  });
+// The demo on a demo folder of the test's own, running before the test starts. Its start (a
+// certificate authority, the portal and the back end) has a budget of its own, apart from the test's.
+const demoTest = test.extend({
+  demo: [
+    async ({ page }, use, testInfo) => {
+      const reason = bridgeNotReady();
+      testInfo.skip(reason !== '', reason);
+      const demoDir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
+      let running;
+      try {
+        running = await startDemo(demoDir);
+        await use({
+          get url() {
+            return running.url;
+          },
+          stop: () => running.stop(),
+          async restart() {
+            running = await startDemo(demoDir);
+          },
+        });
+        await page.goto('about:blank'); // the page's requests must not fail under it as the demo ends
+      } finally {
+        await running?.stop();
+        await rm(demoDir, { recursive: true, force: true });
+      }
+    },
+    { timeout: SETUP_BUDGET },
+  ],
+});
 
+test.describe('make demo', () => {
   const email = 'ines.fairweather@example.lk';
   const password = 'demo-pass-2026';
 
   // Ines Fairweather signed up and onboarded through the page's own bridge, her workspace open.
-  async function signedUp(page) {
+  async function signedUp(page, demo) {
     await page.goto(demo.url);
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.evaluate(
@@ -75,7 +91,7 @@ test.describe('make demo', () => {
     await page.locator('.app').waitFor();
   }
 
-  test('a new user signs up and onboards to the workspace', async ({ page, shot }) => {
+  demoTest('a new user signs up and onboards to the workspace', async ({ page, demo, shot }) => {
     await page.goto(demo.url);
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.getByRole('button', { name: 'Sign up', exact: true }).click();
@@ -95,8 +111,8 @@ test.describe('make demo', () => {
     await shot('demo-workspace');
   });
 
-  test('a user who signs out and in again goes straight to the workspace of the business', async ({ page }) => {
-    await signedUp(page);
+  demoTest('a user who signs out and in again goes straight to the workspace of the business', async ({ page, demo }) => {
+    await signedUp(page, demo);
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.getByLabel('Email address').fill(email);
@@ -112,19 +128,19 @@ test.describe('make demo', () => {
     assert.equal(business.business_type, 'salon');
   });
 
-  test('Ctrl+C ends the demo and its back end; the next run keeps the records and the sign-in', async ({ page }) => {
-    await signedUp(page);
+  demoTest('Ctrl+C ends the demo and its back end; the next run keeps the records and the sign-in', async ({ page, demo }) => {
+    await signedUp(page, demo);
     // The page is closed first, as its requests would fail under it.
     await page.goto('about:blank');
     assert.equal(await demo.stop(), 0);
     await assert.rejects(fetch(new URL(demo.url)));
 
-    demo = await startDemo(demoDir);
+    await demo.restart();
     await page.goto(demo.url);
     await expect(page.locator('.sidebar').getByText('Fairweather Bakery')).toBeVisible();
   });
 
-  test('a wrong password for a known e-mail is refused with the portal message', async ({ page }) => {
+  demoTest('a wrong password for a known e-mail is refused with the portal message', async ({ page, demo }) => {
     const email = 'known@example.lk';
     await page.goto(demo.url);
     await page.getByLabel('Email address').fill(email);

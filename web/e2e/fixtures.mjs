@@ -55,7 +55,7 @@ const THEME_KEYS = ['corvane-quillon-theme', 'corvane-quillon-login-theme'];
 
 // What a back end's start, sign-up and first page load may take on a busy machine; it is not
 // taken from the test's own budget, which is for the check.
-const SETUP_BUDGET = 90_000;
+export const SETUP_BUDGET = 90_000;
 
 let accountCounter = 0;
 
