@@ -2,7 +2,7 @@
 // change goes through the page's own buttons and fields, the store's answers are read back.
 
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 const money = (cents) => new Intl.NumberFormat('en-LK', { style: 'currency', currency: 'LKR' }).format(cents / 100);
 
@@ -60,14 +60,14 @@ test('a first invoice leads to the customers, whose dialog adds them', async ({ 
   await addCustomer(page, { name: 'Arugam Surf Co', email: 'hello@arugam.lk' });
 });
 
-test('a new invoice starts at the first customer and shows live totals up to the saved draft', async ({ page, workspace }) => {
+testWithRecords('a new invoice starts at the first customer and shows live totals up to the saved draft', async ({ page, workspace }) => {
   for (const customer of [
     { name: 'Tea House of Kandy', email: 'orders@teahouse.lk', address: '4 Temple Street\nKandy' },
     { name: 'Arugam Surf Co', email: 'hello@arugam.lk', address: '' },
   ]) {
     await workspace.invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', ...customer } } });
   }
-  await workspace.reopen();
+  await workspace.open();
   const h = helpers(page);
   await h.goTo('Overview');
   await h.pageButton('New invoice').click();
@@ -134,7 +134,7 @@ test('an expense is recorded and voided with a reason', async ({ page, workspace
   expect(expense).toMatchObject({ description: 'Printer paper', category: 'Supplies', amount: 25075, method: 'Bank transfer', reversed: true, reason: 'Entered twice' });
 });
 
-test('a payment starts at the balance, is refused above it, and is saved once with its request id', async ({ page, workspace }) => {
+testWithRecords('a payment starts at the balance, is refused above it, and is saved once with its request id', async ({ page, workspace }) => {
   const { invoke } = workspace;
   const customer = await invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ann Perera', email: '', address: '' } } });
   const id = await invoke('mutate', {
@@ -144,7 +144,7 @@ test('a payment starts at the balance, is refused above it, and is saved once wi
     },
   });
   await invoke('mutate', { mutation: { kind: 'IssueInvoice', id } });
-  await page.reload();
+  await workspace.open();
   const h = helpers(page);
   await h.goTo('Invoices');
   await openPayment(page, 'INV-00001');
@@ -219,10 +219,10 @@ async function seedLedger(workspace) {
   ]) {
     await invoke('mutate', { mutation: { kind: 'AddExpense', request_id: `e-${description}`, description, category, amount: '12', paid_on, method: 'Cash' } });
   }
-  await workspace.reopen();
+  await workspace.open();
 }
 
-test('Customers shows what each customer owes', async ({ page, workspace }) => {
+testWithRecords('Customers shows what each customer owes', async ({ page, workspace }) => {
   await seedLedger(workspace);
   await helpers(page).goTo('Customers');
   const rows = page.locator('tbody tr');
@@ -233,7 +233,7 @@ test('Customers shows what each customer owes', async ({ page, workspace }) => {
   await expect(cells('Chathu Stores').nth(2)).toHaveText(money(0));
 });
 
-test('the customer search follows the joined fields', async ({ page, workspace }) => {
+testWithRecords('the customer search follows the joined fields', async ({ page, workspace }) => {
   await seedLedger(workspace);
   await helpers(page).goTo('Customers');
   const search = page.getByRole('searchbox', { name: 'Search customers' });
@@ -256,7 +256,7 @@ async function searchCustomers(page, text) {
   await expect(page.locator('tbody tr strong')).toHaveText(['Chathu Stores']);
 }
 
-test('Edit in a searched list opens the stored customer and saves the change', async ({ page, workspace }) => {
+testWithRecords('Edit in a searched list opens the stored customer and saves the change', async ({ page, workspace }) => {
   await seedLedger(workspace);
   await searchCustomers(page, ' stores');
   const h = helpers(page);
@@ -268,7 +268,7 @@ test('Edit in a searched list opens the stored customer and saves the change', a
   await expect(page.getByRole('row').filter({ hasText: 'Chathu Stores' })).toContainText('21 Main Street, Matara');
 });
 
-test('the expense search starts empty after a customer search and follows the joined fields', async ({ page, workspace }) => {
+testWithRecords('the expense search starts empty after a customer search and follows the joined fields', async ({ page, workspace }) => {
   await seedLedger(workspace);
   await searchCustomers(page, ' stores');
   await helpers(page).goTo('Expenses');
@@ -304,7 +304,7 @@ async function seedViews(workspace) {
     });
     if (reversed) await invoke('mutate', { mutation: { kind: 'ReverseExpense', id, reason: 'Entered twice' } });
   }
-  await workspace.reopen();
+  await workspace.open();
 }
 
 // Each view: the page it is on, and for a dialog how it is opened.
@@ -329,7 +329,7 @@ const VIEWS = [
 
 for (const theme of ['light', 'dark']) {
   for (const view of VIEWS) {
-    test(`${view.title} passes axe in the ${theme} theme; screenshot`, async ({ page, workspace, setTheme, shot }) => {
+    testWithRecords(`${view.title} passes axe in the ${theme} theme; screenshot`, async ({ page, workspace, setTheme, shot }) => {
       await seedViews(workspace);
       const h = helpers(page);
       await h.goTo(view.page);

@@ -18,9 +18,12 @@
 //   workspace   A back end like `backend`, signed up and onboarded before `page` opens on it, the
 //               workspace frame showing. Adds workspace.account { name, email, password },
 //               workspace.business { name, type }, workspace.snapshot() (get_snapshot) and
-//               workspace.reopen() (loads the page again, as after records written through invoke,
-//               and waits for the frame). Tests that need a back end are skipped, saying why, when
-//               quillon-bridge is not built. Both have a budget of their own, apart from the test's.
+//               workspace.open() (loads the page on it again and waits for the frame, as after
+//               records written through invoke). Tests that need a back end are skipped, saying
+//               why, when quillon-bridge is not built. Both have a budget of their own, apart from
+//               the test's.
+//   testWithRecords   Like `test`, but `page` is not opened on the workspace until the test calls
+//               workspace.open(): records written through invoke first are there at the first load.
 //   setTheme(theme)   switches to 'light' or 'dark' with the page's own switch when one is shown,
 //                     else through the stored preference; waits until the page shows it.
 //   shot(name)        screenshot of the page to build/web-screenshots/<name>.png, once the page's
@@ -61,6 +64,7 @@ let accountCounter = 0;
 
 export const test = base.extend({
   allowConsoleErrors: [false, { option: true }],
+  workspaceOpened: [true, { option: true }],
 
   // Worker-wide: one static server and one certificate authority per worker process.
   staticServer: [
@@ -141,7 +145,7 @@ export const test = base.extend({
   ],
 
   workspace: [
-    async ({ bridge, page }, use, testInfo) => {
+    async ({ bridge, page, workspaceOpened }, use, testInfo) => {
       accountCounter += 1;
       const account = {
         name: 'Maren Ostwick',
@@ -157,19 +161,13 @@ export const test = base.extend({
         action: 'complete_onboarding',
         input: { businessName: business.name, ownerName: account.name, phone: '+94 77 123 4567', country: 'Sri Lanka', businessType: business.type, address: '12 Galle Road\nColombo 3' },
       });
+      const open = async () => {
+        await page.goto(bridge.url);
+        await page.locator(WORKSPACE_FRAME).waitFor();
+      };
       // Signed in before the page first loads: one load instead of the sign-in screen and a reload.
-      await page.goto(bridge.url);
-      await page.locator(WORKSPACE_FRAME).waitFor();
-      await use({
-        ...bridge,
-        account,
-        business,
-        snapshot: () => bridge.invoke('get_snapshot', {}),
-        async reopen() {
-          await page.reload();
-          await page.locator(WORKSPACE_FRAME).waitFor();
-        },
-      });
+      if (workspaceOpened) await open();
+      await use({ ...bridge, account, business, snapshot: () => bridge.invoke('get_snapshot', {}), open });
       await page.goto('about:blank'); // the page's requests must not fail under it as the back end stops
     },
     { timeout: SETUP_BUDGET },
@@ -212,3 +210,5 @@ export const test = base.extend({
     });
   },
 });
+
+export const testWithRecords = test.extend({ workspaceOpened: false });

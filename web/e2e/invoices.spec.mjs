@@ -3,7 +3,7 @@
 // the payment history's links and the receipt layout. The store's answers are read back.
 
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 const money = (cents) => new Intl.NumberFormat('en-LK', { style: 'currency', currency: 'LKR' }).format(cents / 100);
 
@@ -73,10 +73,10 @@ async function seed(workspace, { customers = ['Tea House of Kandy'], invoices = 
   return { customerIds, invoiceIds };
 }
 
-test('a draft is written through the dialog and edited on its document', async ({ page, workspace }) => {
+testWithRecords('a draft is written through the dialog and edited on its document', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, { customers: ['Tea House of Kandy'] });
-  await workspace.reopen();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.locator('.page-title').getByRole('button', { name: 'New invoice' }).click();
   const line = h.dialog.locator('.line-row').first();
@@ -106,13 +106,13 @@ test('a draft is written through the dialog and edited on its document', async (
 // not and with the payments given, opened on its document.
 async function openTeaInvoice(page, workspace, { issue = true, payments = [] } = {}) {
   await seed(workspace, { invoices: [{ issue, payments, description: 'Ceylon tea, 1 kg', quantity: '4000', price: '1.25', tax_rate: '8' }] });
-  await workspace.reopen();
+  await workspace.open();
   await helpers(page).goTo('Invoices');
   await page.getByRole('button', { name: 'Open', exact: true }).click();
   await expect(helpers(page).document.locator('.invoice-totals .total strong')).toHaveText(money(540000));
 }
 
-test('a draft is issued after its confirmation', async ({ page, workspace }) => {
+testWithRecords('a draft is issued after its confirmation', async ({ page, workspace }) => {
   const h = helpers(page);
   await openTeaInvoice(page, workspace, { issue: false });
   await h.action('Issue invoice').click();
@@ -123,7 +123,7 @@ test('a draft is issued after its confirmation', async ({ page, workspace }) => 
   await expect(h.status()).toHaveText('Issued');
 });
 
-test('an issued invoice is part paid from its balance', async ({ page, workspace }) => {
+testWithRecords('an issued invoice is part paid from its balance', async ({ page, workspace }) => {
   const h = helpers(page);
   await openTeaInvoice(page, workspace);
   await h.action('Record payment').click();
@@ -138,7 +138,7 @@ test('an issued invoice is part paid from its balance', async ({ page, workspace
   expect((await workspace.snapshot()).payments.map((p) => [p.amount, p.reference])).toEqual([[200000, 'BOC-7781']]);
 });
 
-test('a part-paid invoice is paid in full; screenshots and axe', async ({ page, workspace, shots }) => {
+testWithRecords('a part-paid invoice is paid in full; screenshots and axe', async ({ page, workspace, shots }) => {
   const h = helpers(page);
   await openTeaInvoice(page, workspace, { payments: ['2000'] });
   await expect(h.status()).toHaveText('Partially Paid');
@@ -159,10 +159,10 @@ test('a part-paid invoice is paid in full; screenshots and axe', async ({ page, 
   );
 });
 
-test('the receipt layout toggles and prints as a receipt', async ({ page, workspace, shots }) => {
+testWithRecords('the receipt layout toggles and prints as a receipt', async ({ page, workspace, shots }) => {
   const h = helpers(page);
   await seed(workspace, { invoices: [{ issue: true, price: '100.00', payments: ['40'] }] });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.getByRole('button', { name: 'Open', exact: true }).click();
   await h.action('Thermal POS receipt').click();
@@ -181,10 +181,10 @@ test('the receipt layout toggles and prints as a receipt', async ({ page, worksp
   await expect(h.action('Print Invoice')).toBeVisible();
 });
 
-test('a draft is cancelled with a reason', async ({ page, workspace }) => {
+testWithRecords('a draft is cancelled with a reason', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, { invoices: [{}] });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.getByRole('button', { name: 'Open', exact: true }).click();
   await h.action('Cancel invoice').click();
@@ -203,10 +203,10 @@ test('a draft is cancelled with a reason', async ({ page, workspace }) => {
   expect((await workspace.snapshot()).invoices[0].status).toBe('Cancelled');
 });
 
-test('an issued invoice is duplicated as a new draft that is not opened by itself', async ({ page, workspace }) => {
+testWithRecords('an issued invoice is duplicated as a new draft that is not opened by itself', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, { invoices: [{ issue: true, description: 'Window cleaning', price: '75.50', issued_on: localDate(-20), due_on: localDate(-5) }] });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.getByRole('button', { name: 'Open', exact: true }).click();
   const shown = await h.document.locator('.invoice-top strong').textContent();
@@ -223,13 +223,13 @@ test('an issued invoice is duplicated as a new draft that is not opened by itsel
   expect(invoices[0]).toMatchObject({ issued_on: localDate(), due_on: localDate(), total: 7550, lines: invoices[1].lines });
 });
 
-test('an invoice opened from a filtered list goes back to the whole list', async ({ page, workspace, shots }) => {
+testWithRecords('an invoice opened from a filtered list goes back to the whole list', async ({ page, workspace, shots }) => {
   const h = helpers(page);
   await seed(workspace, {
     customers: ['Tea House of Kandy', 'Arugam Surf Co'],
     invoices: [{ customer: 0 }, { customer: 1, issue: true }, { customer: 1, issue: true, payments: ['10'] }],
   });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   const rows = page.locator('tbody tr[aria-rowindex]');
   await expect(rows).toHaveCount(3);
@@ -252,7 +252,7 @@ test('an invoice opened from a filtered list goes back to the whole list', async
   expect(await axeViolations(page, 'invoices-list-empty')).toEqual([]);
 });
 
-test('the overdue notification opens the list filtered to Overdue', async ({ page, workspace }) => {
+testWithRecords('the overdue notification opens the list filtered to Overdue', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, {
     invoices: [
@@ -262,7 +262,7 @@ test('the overdue notification opens the list filtered to Overdue', async ({ pag
       {},
     ],
   });
-  await page.reload();
+  await workspace.open();
   await page.locator('.home-notifications').click();
   await page.getByRole('button', { name: 'View overdue invoices →' }).click();
   await expect(page.locator('.breadcrumbs strong')).toHaveText('Invoices');
@@ -282,7 +282,7 @@ test('the payment history opens the document of each payment', async ({ page, wo
       { customer: 1, issue: true, payments: ['30'], issued_on: localDate(-1) },
     ],
   });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Payments');
   const rows = page.locator('tbody tr[aria-rowindex]');
   const [first, second] = (await workspace.snapshot()).invoices.slice().reverse();

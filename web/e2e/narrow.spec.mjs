@@ -4,7 +4,7 @@
 // is opened once and the window resized through the widths, as a user resizing it would.
 
 import { axeViolations } from './axe.mjs';
-import { expect, settled, test } from './fixtures.mjs';
+import { expect, settled, testWithRecords } from './fixtures.mjs';
 
 // The header folds its labels at 1340, 1200 and 1100 px: each step's tightest width is the one
 // just above it.
@@ -114,7 +114,7 @@ function widthProblems() {
 async function openSeeded(page, workspace) {
   await seed(workspace);
   await page.setViewportSize({ width: WIDTHS[0], height: HEIGHT });
-  await workspace.reopen();
+  await workspace.open();
   await expect(page.locator('.home-notifications')).toContainText('1 overdue');
 }
 
@@ -164,7 +164,7 @@ async function openInvoiceDocument(page) {
 }
 
 for (const view of VIEWS) {
-  test(`${view.label} fits the window at every width from ${WIDTHS[0]} px and every header control can be reached`, async ({ page, workspace, shots }) => {
+  testWithRecords(`${view.label} fits the window at every width from ${WIDTHS[0]} px and every header control can be reached`, async ({ page, workspace, shots }) => {
     await openSeeded(page, workspace);
     await view.open(page);
     const failures = {};
@@ -178,20 +178,20 @@ for (const view of VIEWS) {
   });
 }
 
-test(`at ${WIDTHS[0]} px the header's buttons, folded to icons, keep their names`, async ({ page, workspace }) => {
+testWithRecords(`at ${WIDTHS[0]} px the header's buttons, folded to icons, keep their names`, async ({ page, workspace }) => {
   await openSeeded(page, workspace);
   for (const name of ['Light theme', 'Dark theme', 'Start guided tour', 'Open first-time guide', 'Sign out', 'Shortcuts']) {
     await expect(page.locator('.workspace-header').getByRole('button', { name, exact: true })).toBeVisible();
   }
 });
 
-test(`at ${WIDTHS[0]} px the invoice document passes axe`, async ({ page, workspace }) => {
+testWithRecords(`at ${WIDTHS[0]} px the invoice document passes axe`, async ({ page, workspace }) => {
   await openSeeded(page, workspace);
   await openInvoiceDocument(page);
   expect(await axeViolations(page, 'chrome-narrow-invoice-document')).toEqual([]);
 });
 
-test('at every width the header answers a real click where its buttons stand: the shortcuts dialog opens', async ({ page, workspace }) => {
+testWithRecords('at every width the header answers a real click where its buttons stand: the shortcuts dialog opens', async ({ page, workspace }) => {
   await openSeeded(page, workspace);
   await openInvoiceDocument(page);
   const shortcuts = page.locator('dialog.workspace-shortcuts-dialog');

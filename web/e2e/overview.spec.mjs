@@ -2,7 +2,7 @@
 // snapshot the back end answers, the Reports list is exactly the period's issued invoices, and the
 // attention panel leads to the invoice.
 
-import { test, expect } from './fixtures.mjs';
+import { test, testWithRecords, expect } from './fixtures.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const iso = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
@@ -86,7 +86,7 @@ async function openPage(page, name) {
 // The recorded history, and the Overview opened on it.
 async function openOverview(page, workspace) {
   const ids = await recordHistory(workspace);
-  await workspace.reopen();
+  await workspace.open();
   await page.locator('.overview-clock-hero').waitFor();
   return ids;
 }
@@ -95,7 +95,7 @@ async function openOverview(page, workspace) {
 const look = (page, selector, ...properties) =>
   page.locator(selector).first().evaluate((node, names) => names.map((name) => getComputedStyle(node)[name]), properties);
 
-test('the Overview shows the sums of the snapshot', async ({ page, workspace }) => {
+testWithRecords('the Overview shows the sums of the snapshot', async ({ page, workspace }) => {
   await openOverview(page, workspace);
   const snapshot = await workspace.snapshot();
   const expected = expectedFigures(snapshot, MONTH_START, TODAY);
@@ -115,7 +115,7 @@ test('the Overview shows the sums of the snapshot', async ({ page, workspace }) 
   await expect(page.locator('.home-notifications')).toContainText('1 overdue');
 });
 
-test('the Overview has a flatter frame and a dark clock hero without a shadow; screenshots', async ({ page, workspace, shots, setTheme }) => {
+testWithRecords('the Overview has a flatter frame and a dark clock hero without a shadow; screenshots', async ({ page, workspace, shots, setTheme }) => {
   await openOverview(page, workspace);
   await expect(page.locator('.stat strong').first()).not.toHaveText('—');
   await shots('overview-overview', { fullPage: true });
@@ -124,7 +124,7 @@ test('the Overview has a flatter frame and a dark clock hero without a shadow; s
   expect(await look(page, '.overview-clock-hero', 'boxShadow', 'borderTopColor')).toEqual(['none', 'rgb(64, 85, 112)']);
 });
 
-test('the attention panel opens the overdue invoice', async ({ page, workspace }) => {
+testWithRecords('the attention panel opens the overdue invoice', async ({ page, workspace }) => {
   const ids = await openOverview(page, workspace);
   const old = (await workspace.snapshot()).invoices.find((i) => i.id === ids.old);
   const attention = page.locator('.quick-link');
@@ -188,7 +188,7 @@ test('a customer, an invoice, its payment and an expense entered through the pag
   await expect(page.locator('.getting-started > p')).toHaveText('3 of 5 core setup steps complete · Click any step to get started');
 });
 
-test('Reports lists exactly the issued invoices of the chosen period and its figures follow the range', async ({ page, workspace, shots }) => {
+testWithRecords('Reports lists exactly the issued invoices of the chosen period and its figures follow the range', async ({ page, workspace, shots }) => {
   await openOverview(page, workspace);
   await openPage(page, 'Reports');
   const snapshot = await workspace.snapshot();
@@ -210,7 +210,7 @@ test('Reports lists exactly the issued invoices of the chosen period and its fig
   await shots('overview-reports', { fullPage: true });
 });
 
-test('a Reports range whose start is after its end shows an error instead of figures and list, and no export', async ({ page, workspace }) => {
+testWithRecords('a Reports range whose start is after its end shows an error instead of figures and list, and no export', async ({ page, workspace }) => {
   await openOverview(page, workspace);
   await openPage(page, 'Reports');
   await expect(page.locator('table')).toHaveCount(1);
@@ -226,11 +226,11 @@ for (const width of [850, 520]) {
   const openNarrow = async (page, workspace) => {
     await recordHistory(workspace);
     await page.setViewportSize({ width, height: 1000 });
-    await workspace.reopen();
+    await workspace.open();
     await page.locator('.overview-clock-hero').waitFor();
   };
 
-  test(`the Overview at ${width} px`, async ({ page, workspace, shots }) => {
+  testWithRecords(`the Overview at ${width} px`, async ({ page, workspace, shots }) => {
     await openNarrow(page, workspace);
     const art = await page.locator('.overview-clock-art').evaluate((node) => {
       const style = getComputedStyle(node);
@@ -240,7 +240,7 @@ for (const width of [850, 520]) {
     await shots(`overview-overview-${width}`, { fullPage: true });
   });
 
-  test(`Reports at ${width} px`, async ({ page, workspace, shots }) => {
+  testWithRecords(`Reports at ${width} px`, async ({ page, workspace, shots }) => {
     await openNarrow(page, workspace);
     await openPage(page, 'Reports');
     await shots(`overview-reports-${width}`, { fullPage: true });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 function today() {
   const now = new Date();
@@ -76,7 +76,7 @@ async function saveRecord(workspace, kind, fields) {
 async function openBills(page, workspace) {
   const supplier = await saveRecord(workspace, 'supplier', { name: 'ACME Traders', email: 'accounts@acme.lk', phone: '+94 11 234 5678', address: '4 Harbour Road\nColombo 1' });
   await saveRecord(workspace, 'bill', { name: 'INV-7781', supplier_id: supplier, supplier_name: 'ACME Traders', category: 'Stock', amount: '100.00', paid_amount: '40', status: 'Partial' });
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Supplier bills');
   return page.getByRole('row', { name: /INV-7781/ });
 }
@@ -127,9 +127,9 @@ test('supplier bills without a supplier lead to Suppliers, where a new supplier 
   await shots('records-suppliers');
 });
 
-test('a supplier bill names its supplier, shows its part payment and is found by the joined search', async ({ page, workspace, shot, shots }) => {
+testWithRecords('a supplier bill names its supplier, shows its part payment and is found by the joined search', async ({ page, workspace, shot, shots }) => {
   await saveRecord(workspace, 'supplier', { name: 'ACME Traders', email: 'accounts@acme.lk', phone: '+94 11 234 5678', address: '4 Harbour Road\nColombo 1' });
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Supplier bills');
   const editor = await openEditor(page, 'Add supplier bill');
   await editor.getByLabel(/Bill number/).fill('INV-7781');
@@ -149,7 +149,7 @@ test('a supplier bill names its supplier, shows its part payment and is found by
 });
 
 for (const theme of ['dark', 'light']) {
-  test(`the Supplier bills page passes axe in the ${theme} theme`, async ({ page, workspace, setTheme }) => {
+  testWithRecords(`the Supplier bills page passes axe in the ${theme} theme`, async ({ page, workspace, setTheme }) => {
     const bill = await openBills(page, workspace);
     await expect(bill).toContainText('ACME Traders');
     await setTheme(theme);
@@ -157,7 +157,7 @@ for (const theme of ['dark', 'light']) {
   });
 }
 
-test('a bill is paid through the prompt: a refused answer, then a payment above the balance', async ({ page, workspace }) => {
+testWithRecords('a bill is paid through the prompt: a refused answer, then a payment above the balance', async ({ page, workspace }) => {
   const bill = await openBills(page, workspace);
   const answers = ['abc', '100'];
   const seen = [];
@@ -185,7 +185,7 @@ test('a quotation waits for a customer, then is written with its lines and their
   await openPage(page, 'Quotations');
   await expect(page.getByText('Add a customer before preparing your first quotation.')).toBeVisible();
   await addCustomer(workspace, 'Nadeesha Perera');
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Quotations');
 
   const editor = await openEditor(page, 'New quotation');
@@ -207,7 +207,7 @@ test('a quotation waits for a customer, then is written with its lines and their
   await shots('records-quotes');
 });
 
-test('a quotation becomes one draft invoice, and opening it again makes no second', async ({ page, workspace }) => {
+testWithRecords('a quotation becomes one draft invoice, and opening it again makes no second', async ({ page, workspace }) => {
   const customerId = await addCustomer(workspace, 'Nadeesha Perera');
   await saveRecord(workspace, 'quote', {
     name: 'Bridal package',
@@ -217,7 +217,7 @@ test('a quotation becomes one draft invoice, and opening it again makes no secon
       { description: 'Trial session', quantity: '1', price: '5000', tax_rate: '0' },
     ],
   });
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Quotations');
   const quote = page.getByRole('row', { name: /Bridal package/ });
   await quote.getByRole('button', { name: 'Create invoice' }).click();
@@ -241,11 +241,11 @@ test('a quotation becomes one draft invoice, and opening it again makes no secon
   assert.equal(snapshot.invoices.length, 1, 'opening the invoice again makes no second one');
 });
 
-test('a credit note locks once tied to an invoice', async ({ page, workspace, shot, shots }) => {
+testWithRecords('a credit note locks once tied to an invoice', async ({ page, workspace, shot, shots }) => {
   const customerId = await addCustomer(workspace, 'Nadeesha Perera');
   await addInvoice(workspace, customerId, '30000', { issue: false });
   const [invoice] = (await workspace.snapshot()).invoices;
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Credit notes');
   const editor = await openEditor(page, 'New credit note');
   await editor.getByLabel(/Credit note #/).fill('CN-001');
@@ -264,10 +264,10 @@ test('a credit note locks once tied to an invoice', async ({ page, workspace, sh
   await shots('records-credit-notes');
 });
 
-test('a recurring template is written with its customer, frequency and lines', async ({ page, workspace, shot, shots }) => {
+testWithRecords('a recurring template is written with its customer, frequency and lines', async ({ page, workspace, shot, shots }) => {
   const customerId = await addCustomer(workspace, 'Nadeesha Perera');
   await addCustomer(workspace, 'Aruni Jayasena');
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Recurring invoices');
   const editor = await openEditor(page, 'New recurring template');
   await editor.getByLabel(/^Customer/).selectOption(customerId);
@@ -289,7 +289,7 @@ test('a recurring template is written with its customer, frequency and lines', a
   assert.equal(stored.due_on, today(), 'the next billing date starts today');
 });
 
-test('a recurring template opens a filled new-invoice dialog and writes nothing until it is saved', async ({ page, workspace, shots }) => {
+testWithRecords('a recurring template opens a filled new-invoice dialog and writes nothing until it is saved', async ({ page, workspace, shots }) => {
   await addCustomer(workspace, 'Aruni Jayasena');
   const customerId = await addCustomer(workspace, 'Nadeesha Perera');
   await saveRecord(workspace, 'recurring', {
@@ -302,7 +302,7 @@ test('a recurring template opens a filled new-invoice dialog and writes nothing 
       { description: 'Products', quantity: '1', price: '100.00', tax_rate: '0' },
     ],
   });
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Recurring invoices');
   const template = page.getByRole('row', { name: /Monthly salon retainer/ });
   await template.getByRole('button', { name: 'Generate invoice' }).click();
@@ -357,10 +357,10 @@ test('business setup shows the summary of the saved business record, and its edi
   await shots('records-business');
 });
 
-test('the salon business mode gives new items their defaults', async ({ page, workspace }) => {
+testWithRecords('the salon business mode gives new items their defaults', async ({ page, workspace }) => {
   const [business] = await records(workspace, 'business');
   await workspace.invoke('workspace_save', { record: { ...business, business_mode: 'Salon' }, convert: false });
-  await workspace.reopen();
+  await workspace.open();
   await openPage(page, 'Products & services');
   const item = await openEditor(page, 'Add item');
   await expect(item.getByLabel(/Item classification/)).toHaveValue('Service');
@@ -407,7 +407,7 @@ async function openStatement(page, workspace) {
   await addInvoice(workspace, ann, '99.00', { issue: false });
   const cancelled = await addInvoice(workspace, ann, '50.00', { issue: false });
   await mutate(workspace, { kind: 'CancelInvoice', id: cancelled, reason: 'Entered twice' });
-  await workspace.reopen();
+  await workspace.open();
 
   await openPage(page, 'Customer statements');
   await expect(page.getByText('Choose a customer to see their statement.')).toBeVisible();
@@ -423,7 +423,7 @@ async function copyReminder(page, context) {
   await expect(page.getByText('Reminder copied. You can review and send it in your preferred messaging app.')).toBeVisible();
 }
 
-test('a customer statement lists issued invoices only, with the balance and the reminder', async ({ page, workspace, shots }) => {
+testWithRecords('a customer statement lists issued invoices only, with the balance and the reminder', async ({ page, workspace, shots }) => {
   await openStatement(page, workspace);
   const row = page.getByRole('row').nth(1);
   await expect(row).toContainText('1,250.00');
@@ -436,14 +436,14 @@ test('a customer statement lists issued invoices only, with the balance and the 
   expect(await axeViolations(page, 'statements-reminder')).toEqual([]);
 });
 
-test('Copy reminder puts the reminder on the clipboard', async ({ page, context, workspace }) => {
+testWithRecords('Copy reminder puts the reminder on the clipboard', async ({ page, context, workspace }) => {
   await openStatement(page, workspace);
   await copyReminder(page, context);
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, new RegExp(`^Hello Anura Silva, your outstanding balance with ${workspace.business.name} is .*1,000\\.00\\. Please let us know`));
 });
 
-test('Share via WhatsApp opens the reminder with the bank details', async ({ page, context, workspace }) => {
+testWithRecords('Share via WhatsApp opens the reminder with the bank details', async ({ page, context, workspace }) => {
   await openStatement(page, workspace);
   await context.route('https://wa.me/**', (route) => route.fulfill({ body: 'share' }));
   const card = page.locator('.reminder-card');
@@ -453,7 +453,7 @@ test('Share via WhatsApp opens the reminder with the bank details', async ({ pag
   await popup.close();
 });
 
-test('Export statement downloads the statement as CSV', async ({ page, workspace }) => {
+testWithRecords('Export statement downloads the statement as CSV', async ({ page, workspace }) => {
   const issued = await openStatement(page, workspace);
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Export statement' }).click()]);
   assert.equal(download.suggestedFilename(), `customer-statement-${today()}.csv`);
@@ -465,7 +465,7 @@ test('Export statement downloads the statement as CSV', async ({ page, workspace
   );
 });
 
-test('choosing a customer without issued invoices clears the copy notice and shows no reminder', async ({ page, context, workspace, shots }) => {
+testWithRecords('choosing a customer without issued invoices clears the copy notice and shows no reminder', async ({ page, context, workspace, shots }) => {
   await openStatement(page, workspace);
   await copyReminder(page, context);
   await page.getByLabel('Choose customer').selectOption({ label: 'Bimal Fernando' });

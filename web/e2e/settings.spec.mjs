@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 import { minisignKeyPair } from './minisign.mjs';
 
 const sections = [
@@ -99,10 +99,9 @@ for (const [width, name] of [[860, 'narrow'], [500, 'phone']]) {
   });
 }
 
-test('saving preferences changes the next new invoice’s due date at once', async ({ page, workspace }) => {
+testWithRecords('saving preferences changes the next new invoice’s due date at once', async ({ page, workspace }) => {
   await workspace.invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ama Perera', email: '', address: '' } } });
-  await page.reload();
-  await page.locator('.app').waitFor();
+  await workspace.open();
   await openSettings(page, 'Preferences & customize');
   await page.getByLabel('Default Invoice Payment Term').selectOption('30');
   await page.getByRole('button', { name: 'Save preferences', exact: true }).click();

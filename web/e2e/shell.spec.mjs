@@ -2,7 +2,7 @@
 // notification summary, the shortcuts dialog and the Alt+Shift shortcuts from the keyboard.
 
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 const currentPage = (page) => page.locator('.breadcrumbs .current');
 
@@ -18,7 +18,7 @@ async function seedOverdue(page, workspace) {
     },
   });
   await workspace.invoke('mutate', { mutation: { kind: 'IssueInvoice', id: overdue } });
-  await workspace.reopen();
+  await workspace.open();
   await expect(page.locator('.home-notifications')).toContainText('1 overdue');
 }
 
@@ -50,7 +50,7 @@ const FRAME_VIEWS = [
 
 for (const theme of ['light', 'dark']) {
   for (const view of FRAME_VIEWS) {
-    test(`${view.title} passes axe in the ${theme} theme; screenshot`, async ({ page, workspace, setTheme, shot }) => {
+    testWithRecords(`${view.title} passes axe in the ${theme} theme; screenshot`, async ({ page, workspace, setTheme, shot }) => {
       await seedOverdue(page, workspace);
       await setTheme(theme);
       await view.open?.(page);
@@ -61,7 +61,7 @@ for (const theme of ['light', 'dark']) {
   }
 }
 
-test('the overdue notification leads to the invoices', async ({ page, workspace }) => {
+testWithRecords('the overdue notification leads to the invoices', async ({ page, workspace }) => {
   await seedOverdue(page, workspace);
   await page.locator('.home-notifications').click();
   await page.getByRole('button', { name: 'View overdue invoices →' }).click();
