@@ -6,6 +6,10 @@
 // Prints the address of the page (with its token) and opens it in the default browser when a
 // desktop is there (not with NO_BROWSER=1). Ctrl+C ends everything it started.
 //
+// The page keeps its address between runs, because the browser keeps the page's own settings (the
+// workspace photo, preferences, theme) per address: port 17420 at first, the next free one when that
+// is taken, and from then on the port of the last run (kept in page-port beside the data).
+//
 // QUILLON_DEMO_DIR names another demo folder (default build/demo; delete it to start afresh).
 
 import { spawn } from 'node:child_process';
@@ -20,6 +24,9 @@ const root = fileURLToPath(new URL('../', import.meta.url));
 const demoDir = resolve(root, process.env.QUILLON_DEMO_DIR || 'build/demo');
 const dataDir = join(demoDir, 'data');
 const portFile = join(demoDir, 'portal-port');
+const pagePortFile = join(demoDir, 'page-port');
+const FIRST_PAGE_PORT = 17420;
+const PAGE_PORT_TRIES = 50;
 
 function fail(message) {
   console.error(`demo: ${message}`);
@@ -41,18 +48,36 @@ async function stopAll(code) {
 process.on('SIGINT', () => stopAll(0));
 process.on('SIGTERM', () => stopAll(0));
 
+async function savedPort(file) {
+  return Number((await readFile(file, 'utf8').catch(() => '')).trim()) || 0;
+}
+
+// The command bridge serving the page on the port of the last run, or the next free one after it.
+async function startPageBridge(portal) {
+  const first = (await savedPort(pagePortFile)) || FIRST_PAGE_PORT;
+  for (let port = first; port < first + PAGE_PORT_TRIES && port <= 65535; port += 1) {
+    try {
+      const bridge = await startBridge({ portal, dataDir, port });
+      await writeFile(pagePortFile, `${port}\n`);
+      return bridge;
+    } catch (error) {
+      if (!/address already in use/i.test(error?.message ?? '')) throw error;
+    }
+  }
+  throw new Error(`no free port for the page from ${first} to ${first + PAGE_PORT_TRIES - 1}.`);
+}
+
 try {
   const ca = await makeTestCA();
   stops.push(() => ca.remove());
 
   // The portal keeps the port of the last run when it is free, so the connection settings, and
   // with them a remembered sign-in, stay as they were.
-  const lastPort = Number((await readFile(portFile, 'utf8').catch(() => '')).trim()) || 0;
-  const portal = await startDevPortal(ca, { port: lastPort }).catch(() => startDevPortal(ca));
+  const portal = await startDevPortal(ca, { port: await savedPort(portFile) }).catch(() => startDevPortal(ca));
   stops.push(() => portal.close());
   await writeFile(portFile, `${new URL(portal.origin).port}\n`);
 
-  const bridge = await startBridge({ portal, dataDir });
+  const bridge = await startPageBridge(portal);
   stops.push(() => bridge.stop());
   // Connection settings naming the development portal, and no Google client: Google sign-in
   // would leave the machine.
@@ -70,6 +95,8 @@ Corvane Quillon demo, on this machine only (nothing leaves it).
   portal at ${portal.origin} is for trying the program and testing, never for real accounts:
   it forgets its accounts when the demo ends (sign in again with any password of ${MIN_PASSWORD}+).
   Records are kept in ${dataDir}; delete ${demoDir} to start afresh.
+  The page keeps this address between runs: the browser stores its theme, preferences and
+  workspace photo for it.
   Ctrl+C ends the demo.
 `);
 

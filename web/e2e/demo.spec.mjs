@@ -1,13 +1,15 @@
 // `make demo` as a user meets it: the demo script started with NO_BROWSER=1 prints the page's
-// address; a new user signs up and onboards, signs out and back in, finds the business after a
-// restart, and a wrong password is refused with the development portal's message. Also the
-// portal's own rules, as a table.
+// address; a new user signs up, onboards, signs out and back in, and finds the business and the
+// page's own settings again at the same address after a restart; a wrong password is refused with
+// the development portal's message; a taken page port moves the page to the next free one. Also
+// the portal's own rules, as a table.
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { request } from 'node:https';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -41,30 +43,67 @@ async function startDemo(demoDir) {
   };
 }
 
+function listen(port) {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
+}
+
+const close = (server) => new Promise((resolve) => server.close(resolve));
+
+// A port the system hands out, held by a listener of this test, with the port after it free.
+async function heldPortBeforeAFreeOne() {
+  for (;;) {
+    const held = await listen(0);
+    const port = held.address().port;
+    const next = await listen(port + 1).catch(() => null);
+    if (next) {
+      await close(next);
+      return { port, held };
+    }
+    await close(held);
+  }
+}
+
+const pagePortFile = (demoDir) => join(demoDir, 'page-port');
+
 // The demo on a demo folder of the test's own, running before the test starts. Its start (a
 // certificate authority, the portal and the back end) has a budget of its own, apart from the test's.
 const demoTest = test.extend({
+  // The page port an earlier run left in the demo folder. A port of the test's own, free a moment
+  // ago, stands for it: another demo may hold the first one at this moment.
+  pagePort: async ({}, use) => {
+    const free = await listen(0);
+    const port = free.address().port;
+    await close(free);
+    await use(port);
+  },
+
   demo: [
-    async ({ page }, use, testInfo) => {
+    async ({ page, pagePort }, use, testInfo) => {
       const reason = bridgeNotReady();
       testInfo.skip(reason !== '', reason);
-      const demoDir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
+      const dir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
       let running;
       try {
-        running = await startDemo(demoDir);
+        await writeFile(pagePortFile(dir), `${pagePort}\n`);
+        running = await startDemo(dir);
         await use({
+          dir,
           get url() {
             return running.url;
           },
           stop: () => running.stop(),
           async restart() {
-            running = await startDemo(demoDir);
+            running = await startDemo(dir);
           },
         });
         await page.goto('about:blank'); // the page's requests must not fail under it as the demo ends
       } finally {
         await running?.stop();
-        await rm(demoDir, { recursive: true, force: true });
+        await rm(dir, { recursive: true, force: true });
       }
     },
     { timeout: SETUP_BUDGET },
@@ -128,16 +167,21 @@ test.describe('make demo', () => {
     assert.equal(business.business_type, 'salon');
   });
 
-  demoTest('Ctrl+C ends the demo and its back end; the next run keeps the records and the sign-in', async ({ page, demo }) => {
+  demoTest('Ctrl+C ends the demo and its back end; the next run keeps the records, the sign-in, the address and the theme', async ({ page, demo, pagePort, setTheme }) => {
+    const address = new URL(demo.url).origin;
+    expect(address).toBe(`http://127.0.0.1:${pagePort}`);
     await signedUp(page, demo);
+    await setTheme('dark'); // kept by the browser for the page's address
     // The page is closed first, as its requests would fail under it.
     await page.goto('about:blank');
     assert.equal(await demo.stop(), 0);
     await assert.rejects(fetch(new URL(demo.url)));
 
     await demo.restart();
+    expect(new URL(demo.url).origin).toBe(address);
     await page.goto(demo.url);
     await expect(page.locator('.sidebar').getByText('Fairweather Bakery')).toBeVisible();
+    await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
   });
 
   demoTest('a wrong password for a known e-mail is refused with the portal message', async ({ page, demo }) => {
@@ -155,6 +199,26 @@ test.describe('make demo', () => {
     await page.getByRole('button', { name: 'Sign in to workspace' }).click();
     await expect(page.getByRole('alert')).toHaveText(WRONG_PASSWORD);
     await expect(page.getByRole('heading', { name: 'Welcome back.' })).toBeVisible();
+  });
+
+  // The page port of the last run is held by a listener of this test while the demo starts.
+  const takenPortTest = demoTest.extend({
+    heldPort: async ({}, use) => {
+      const { port, held } = await heldPortBeforeAFreeOne();
+      try {
+        await use(port);
+      } finally {
+        await close(held);
+      }
+    },
+    pagePort: async ({ heldPort }, use) => {
+      await use(heldPort);
+    },
+  });
+
+  takenPortTest('a page port taken by another program moves the page to the next free port, kept for the next run', async ({ demo, heldPort }) => {
+    expect(new URL(demo.url).port).toBe(String(heldPort + 1));
+    expect((await readFile(pagePortFile(demo.dir), 'utf8')).trim()).toBe(String(heldPort + 1));
   });
 });
 

@@ -9,7 +9,6 @@
 #include "account/config.h"
 #include "common/json.h"
 #include "database/connection.h"
-#include "common/atomic_file.h"
 #include "common/session_protector.h"
 
 namespace quillon {
@@ -43,8 +42,7 @@ std::expected<void, std::string> save_remembered_session(const AccessStore& acce
   if (!sealed) return std::unexpected(std::string(kSessionProtectionFailed));
 
   const auto path = session_file_path(access.settings_path);
-  create_private_file(path);
-  auto connection = Connection::open(path.string());
+  auto connection = Connection::open_private_file(path);
   if (!connection) return std::unexpected(connection.error().message);
   if (auto made = connection->execute_batch(kCreateTable); !made) return std::unexpected(made.error().message);
   if (auto written = connection->execute(kWriteRow, Blob{*sealed}); !written) {
@@ -98,7 +96,7 @@ void restore_remembered_session(AccessStore& access, SessionProtector& protector
 
   std::string sealed;
   {
-    auto connection = Connection::open(path.string());
+    auto connection = Connection::open_private_file(path);
     if (!connection) return;
     auto row = connection->find_row(kReadRow);
     if (!row || !*row) return;

@@ -1,6 +1,7 @@
 #include "command_thread.h"
 
 #include "bridge.h"
+#include "common/text.h"
 
 namespace quillon {
 
@@ -17,7 +18,7 @@ void deliver_command(CommandCall call) {
     responder.reject("Command failed.");
     return;
   }
-  if (!handled) responder.reject("Command " + name + " not found");
+  if (!handled) responder.reject("Command " + shorten_echoed_value(name) + " not found");
 }
 
 CommandThread::CommandThread() : thread_([this] { run(); }) {}

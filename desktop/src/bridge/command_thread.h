@@ -12,7 +12,7 @@
 namespace quillon {
 
 // Hands the call to the command bridge; a name the bridge does not handle is answered
-// "Command {} not found" with the name as sent. The shell's single entry for every call.
+// "Command {} not found" with the name as sent (a long one shortened). The shell's single entry for every call.
 void deliver_command(CommandCall call);
 
 class CommandThread {

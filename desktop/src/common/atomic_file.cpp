@@ -116,6 +116,20 @@ void create_private_file(const std::filesystem::path& path) {
   if (fd >= 0) ::close(fd);
 }
 
+bool is_link(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string link_refused_message(std::string_view kind, const std::filesystem::path& path) {
+  std::string message = "The ";
+  message += kind;
+  message += ' ';
+  message += path.filename().string();
+  message += " in the data folder is a link, which Corvane Quillon does not follow.";
+  return message;
+}
+
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::unexpected(errno_text(errno));

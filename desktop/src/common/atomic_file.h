@@ -44,6 +44,13 @@ void make_private_tree(const std::filesystem::path& folder);
 // alone. Databases are made private this way before SQLite first opens them (it would create 0644).
 void create_private_file(const std::filesystem::path& path);
 
+// Whether a symbolic link stands at `path` itself; where it leads is not looked at.
+bool is_link(const std::filesystem::path& path);
+
+// The stop message for a link found where the program keeps a file or folder of its own: "The {kind}
+// {name} in the data folder is a link, which Corvane Quillon does not follow." (kind "file" or "folder").
+std::string link_refused_message(std::string_view kind, const std::filesystem::path& path);
+
 // Reads a whole regular file. Answers the system's error text (a folder answers "Is a directory").
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 

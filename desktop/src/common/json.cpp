@@ -837,7 +837,7 @@ std::string describe_json_value(const Json& value) {
     case Json::value_t::number_float:
       return "floating point `" + format_json_float(value.get<double>()) + "`";
     case Json::value_t::string:
-      return "string " + quote_for_message(*value.get_ptr<const std::string*>());
+      return "string " + quote_for_message(shorten_echoed_value(*value.get_ptr<const std::string*>()));
     case Json::value_t::array:
     case Json::value_t::binary:
       return "sequence";
@@ -868,7 +868,7 @@ std::string missing_field_message(std::string_view field) { return "missing fiel
 std::string duplicate_field_message(std::string_view field) { return "duplicate field `" + std::string(field) + "`"; }
 
 std::string unknown_variant_message(std::string_view variant, std::initializer_list<std::string_view> expected) {
-  std::string out = "unknown variant `" + std::string(variant) + "`, ";
+  std::string out = "unknown variant `" + shorten_echoed_value(variant) + "`, ";
   if (expected.size() == 0) {
     out.append("there are no variants");
     return out;

@@ -46,7 +46,7 @@ std::size_t end_of_written_json_string(std::string_view text, std::size_t pos);
 std::string format_json_float(double value);
 
 // What a value is, for "invalid type" messages: null, boolean `true`, integer `5`,
-// floating point `2.5`, string "text", sequence, map.
+// floating point `2.5`, string "text" (a long text shortened as shorten_echoed_value does), sequence, map.
 std::string describe_json_value(const Json& value);
 
 // The messages of typed reads, exactly as callers pass them on.
@@ -56,7 +56,8 @@ std::string invalid_type_message(const Json& found, std::string_view expected);
 std::string invalid_length_message(std::size_t length, std::string_view expected);
 std::string missing_field_message(std::string_view field);
 std::string duplicate_field_message(std::string_view field);
-// "unknown variant `x`, expected one of `A`, `B`" (or "expected `A`" / "there are no variants").
+// "unknown variant `x`, expected one of `A`, `B`" (or "expected `A`" / "there are no variants"); a long
+// `x` is shortened as shorten_echoed_value does.
 std::string unknown_variant_message(std::string_view variant, std::initializer_list<std::string_view> expected);
 
 // A text field: a JSON string, else "invalid type: ..., expected a string".

@@ -96,16 +96,28 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Where the character that starts at `pos` ends (a malformed byte is a character of its own).
+std::size_t next_character(std::string_view text, std::size_t pos) {
+  return pos + (static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : decode_utf8_at(text, pos).length);
+}
+
+}  // namespace
+
 std::size_t count_characters(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-    } else {
-      i += decode_utf8_at(text, i).length;
-    }
-  }
+  for (std::size_t i = 0; i < text.size(); i = next_character(text, i)) ++count;
   return count;
+}
+
+std::string shorten_echoed_value(std::string_view text, std::size_t limit) {
+  std::size_t end = 0;
+  for (std::size_t count = 0; end < text.size() && count < limit; ++count) end = next_character(text, end);
+  if (end == text.size()) return std::string(text);
+  std::string out(text.substr(0, end));
+  out.append("\u2026");
+  return out;
 }
 
 void append_utf8(std::string& out, char32_t c) {

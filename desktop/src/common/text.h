@@ -24,6 +24,11 @@ bool is_valid_utf8(std::string_view text);
 // Number of Unicode scalar values; each byte of a malformed sequence counts as one character.
 std::size_t count_characters(std::string_view text);
 
+// A value from a request as a message echoes it: at most `limit` characters, cut between two characters
+// and marked with "…" when cut, so that a huge value never makes a huge message.
+inline constexpr std::size_t kEchoedValueLimit = 100;
+std::string shorten_echoed_value(std::string_view text, std::size_t limit = kEchoedValueLimit);
+
 // Number of UTF-8 bytes.
 inline std::size_t count_bytes(std::string_view text) { return text.size(); }
 

@@ -1,5 +1,7 @@
 #include "database/connection.h"
 
+#include "common/atomic_file.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -195,12 +197,30 @@ void Statement::reset() {
 
 // ---- Connection ------------------------------------------------------------------------------------------
 
-std::expected<Connection, DbError> Connection::open(const std::string& path) {
+std::expected<Connection, DbError> Connection::open(const std::string& path) { return open_with_flags(path.c_str(), 0); }
+
+std::expected<Connection, DbError> Connection::open_private_file(const std::filesystem::path& path) {
+  // SQLite's no-follow check refuses a link anywhere on the path, and a data folder under a linked home
+  // is fine: so the folder is resolved first, and only the name itself is left to the check.
+  std::filesystem::path file = path;
+  std::error_code unresolved;
+  const auto folder = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", unresolved);
+  if (!unresolved) file = folder / path.filename();
+  create_private_file(file);
+  auto opened = open_with_flags(file.c_str(), SQLITE_OPEN_NOFOLLOW);
+  if (!opened && opened.error().code == SQLITE_CANTOPEN_SYMLINK) {
+    return std::unexpected(DbError{SQLITE_CANTOPEN_SYMLINK, link_refused_message("file", path)});
+  }
+  return opened;
+}
+
+std::expected<Connection, DbError> Connection::open_with_flags(const char* path, int extra_flags) {
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | extra_flags;
+  int rc = sqlite3_open_v2(path, &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     DbError error = error_of(db, rc);
+    if (db != nullptr) error.code = sqlite3_extended_errcode(db);
     sqlite3_close_v2(db);
     return std::unexpected(std::move(error));
   }

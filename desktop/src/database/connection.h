@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +108,10 @@ class Connection {
   // Read-write, created when missing, URI names allowed, without SQLite's own mutex: the caller's lock is
   // the only serialisation.
   static std::expected<Connection, DbError> open(const std::string& path);
+  // A file the program keeps in its data folder, opened as open() does but never through a link standing at
+  // its own name (the folders above it may be reached through links): created private (0600) when missing;
+  // a link there is refused with link_refused_message.
+  static std::expected<Connection, DbError> open_private_file(const std::filesystem::path& path);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -162,6 +167,7 @@ class Connection {
   friend class Statement;
   friend class Transaction;
   explicit Connection(sqlite3* db) : db_(db) {}
+  static std::expected<Connection, DbError> open_with_flags(const char* path, int extra_flags);
   void give_back(std::string sql, sqlite3_stmt* stmt);
   void close();
   template <class... Values>

@@ -50,45 +50,56 @@ std::string database_error(std::string_view database_text) {
   return message;
 }
 
+namespace {
+
+std::expected<std::int64_t, std::string> read_user_version(Connection& connection) {
+  auto row = connection.one_row("PRAGMA user_version");
+  if (!row) return std::unexpected(database_error(row.error()));
+  auto value = row->int64(0);
+  if (!value) return std::unexpected(database_error(value.error()));
+  return *value;
+}
+
+}  // namespace
+
 std::expected<void, std::string> open_database(Connection& connection) {
-  if (auto pragmas = connection.execute_batch(kConnectionPragmas); !pragmas) {
-    return std::unexpected(database_error(pragmas.error()));
-  }
+  // First of all: every later statement, the switch to the write-ahead log included, then waits for
+  // another program that is opening or closing the same file instead of failing at once.
   if (auto timeout = connection.set_busy_timeout_ms(kBusyTimeoutMs); !timeout) {
     return std::unexpected(database_error(timeout.error()));
+  }
+  // Read before anything is changed: a file of a newer program is refused exactly as it was found (the
+  // journal mode lives in the file itself).
+  auto version = read_user_version(connection);
+  if (!version) return std::unexpected(std::move(version.error()));
+  if (*version > 1) return std::unexpected(std::string(kNewerApplicationMessage));
+
+  if (auto pragmas = connection.execute_batch(kConnectionPragmas); !pragmas) {
+    return std::unexpected(database_error(pragmas.error()));
   }
   // Changes take the write lock when they begin: a change that reads first could otherwise not
   // upgrade its read lock while another process writes, and SQLite fails that at once instead of
   // waiting out the busy time-out. Begun IMMEDIATE, writers queue behind the time-out.
   connection.set_transaction_behavior(TransactionBehavior::Immediate);
 
-  std::int64_t version = 0;
-  {
-    auto row = connection.one_row("PRAGMA user_version");
-    if (!row) {
-      return std::unexpected(database_error(row.error()));
-    }
-    auto value = row->int64(0);
-    if (!value) {
-      return std::unexpected(database_error(value.error()));
-    }
-    version = *value;
-  }
-
-  if (version > 1) {
-    return std::unexpected(std::string(kNewerApplicationMessage));
-  }
-  if (version == 0) {
+  if (*version == 0) {
     auto transaction = Transaction::begin(connection);
     if (!transaction) {
       return std::unexpected(database_error(transaction.error()));
     }
-    if (auto created = connection.execute_batch(kSchemaVersion1); !created) {
-      transaction->rollback();
-      return std::unexpected(database_error(created.error()));
-    }
-    if (auto committed = transaction->commit(); !committed) {
-      return std::unexpected(database_error(committed.error()));
+    // Read again under the write lock: another program starting on the same new file may have
+    // created the schema since the first read.
+    version = read_user_version(connection);
+    if (!version) return std::unexpected(std::move(version.error()));
+    if (*version > 1) return std::unexpected(std::string(kNewerApplicationMessage));
+    if (*version == 0) {
+      if (auto created = connection.execute_batch(kSchemaVersion1); !created) {
+        transaction->rollback();
+        return std::unexpected(database_error(created.error()));
+      }
+      if (auto committed = transaction->commit(); !committed) {
+        return std::unexpected(database_error(committed.error()));
+      }
     }
   }
 

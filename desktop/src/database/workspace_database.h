@@ -20,8 +20,9 @@ extern const std::string_view kSchemaVersion1;
 std::string database_error(const DbError& error);
 std::string database_error(std::string_view database_text);
 
-// Pragmas, busy time-out, IMMEDIATE change transactions, schema version check and creation, customer_images. Failure texts are
-// database_error(...) or kNewerApplicationMessage.
+// Busy time-out, schema version check (a newer file is refused before anything in it changes), pragmas,
+// IMMEDIATE change transactions, schema creation (the version read again under the write lock),
+// customer_images. Failure texts are database_error(...) or kNewerApplicationMessage.
 std::expected<void, std::string> open_database(Connection& connection);
 
 // workspace_records and quotation_links; failure is the database's own text without prefix.

@@ -35,8 +35,7 @@ std::expected<void, std::string> setup_app(const std::shared_ptr<App>& app,
   app->state().manage(std::make_shared<UpdateState>());
   register_update_services(*app, services->http, data_folder);
 
-  create_private_file(data_folder / kDatabaseFileName);
-  auto connection = Connection::open((data_folder / kDatabaseFileName).string());
+  auto connection = Connection::open_private_file(data_folder / kDatabaseFileName);
   if (!connection) return std::unexpected(connection.error().message);
   if (auto opened = open_database(*connection); !opened) return opened;
   if (auto created = create_workspace_tables(*connection); !created) return created;

@@ -153,7 +153,8 @@ std::expected<std::filesystem::path, std::string> backup_workspace(AccessLock& a
   auto data_folder = services.data_folder();
   if (!data_folder) return std::unexpected(data_folder.error());
   const std::filesystem::path folder = *data_folder / kBackupFolderName;
-  if (!create_private_folders(folder)) return std::unexpected(text(kCannotCreateBackupFolder));
+  // A link planted in the folder's place would carry the copy of the workspace somewhere else.
+  if (is_link(folder) || !create_private_folders(folder)) return std::unexpected(text(kCannotCreateBackupFolder));
   auto now = services.clock ? services.clock() : system_epoch_time();
   if (!now) return std::unexpected(now.error());
   const std::filesystem::path path = folder / backup_file_name(unix_nanoseconds_text(*now));

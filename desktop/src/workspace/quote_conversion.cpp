@@ -37,11 +37,14 @@ std::expected<std::string, std::string> convert(Connection& connection, std::str
                                                 const LocalDateClock& clock) {
   std::string body_text;
   {
-    auto found = connection.one_row("SELECT body FROM workspace_records WHERE id=?1 AND kind='quote'", quote_id);
+    auto found = connection.find_row("SELECT body FROM workspace_records WHERE id=?1 AND kind='quote'", quote_id);
     if (!found) {
       return fail(found.error());
     }
-    auto text = found->text(0);
+    if (!*found) {
+      return fail(std::string(kQuotationNotFound));
+    }
+    auto text = (*found)->text(0);
     if (!text) {
       return fail(text.error());
     }

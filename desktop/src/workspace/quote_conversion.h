@@ -31,6 +31,9 @@ class FixedLocalDateClock final : public LocalDateClock {
   std::string date_;
 };
 
+// The answer for an id under which no quotation is stored (none at all, or a record of another kind).
+inline constexpr std::string_view kQuotationNotFound = "Quotation not found.";
+
 // Answers the draft invoice's id (the existing one when the quotation was converted before).
 std::expected<std::string, std::string> convert_quote_to_invoice(Connection& connection, std::string_view quote_id,
                                                                  const LocalDateClock& clock);

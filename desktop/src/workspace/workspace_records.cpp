@@ -106,6 +106,10 @@ std::expected<std::string, std::string> store_record(Connection& connection, Jso
   if (kind == kBusinessRecordId) {
     id = std::string(kBusinessRecordId);
   } else if (const std::string* given = text_member(record, "id"); given != nullptr && !given->empty()) {
+    // Another kind stored under the profile's id would lock the profile out of every later save.
+    if (*given == kBusinessRecordId) {
+      return fail(std::string(kBusinessIdTaken));
+    }
     id = *given;
   } else {
     auto fresh = connection.one_row("SELECT lower(hex(randomblob(16)))");

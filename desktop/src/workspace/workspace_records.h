@@ -17,6 +17,8 @@ namespace quillon {
 using WorkspaceRecord = Json;
 
 inline constexpr std::string_view kBusinessRecordId = "business";
+// The answer to a record of another kind sent with the business profile's id.
+inline constexpr std::string_view kBusinessIdTaken = "The id business is reserved for the business profile.";
 inline constexpr std::size_t kWorkspaceRecordSizeLimit = 32000;
 
 // SQLite's own text (or "Query returned no rows"), without any prefix.

@@ -9,6 +9,7 @@
 
 #include "fake_browser.h"
 #include "account/loopback_listener.h"
+#include "support/wait_until.h"
 
 namespace quillon {
 namespace {
@@ -16,14 +17,16 @@ namespace {
 using namespace std::chrono_literals;
 
 LoopbackConnection accept_one(LoopbackListener& listener) {
-  for (int i = 0; i < 500; ++i) {
+  LoopbackConnection connection;
+  const bool arrived = testing::wait_until([&] {
     auto accepted = listener.try_accept();
     EXPECT_TRUE(accepted.has_value());
-    if (accepted && accepted->has_value()) return std::move(**accepted);
-    usleep(2000);
-  }
-  ADD_FAILURE() << "no connection arrived";
-  return {};
+    if (!accepted || !accepted->has_value()) return false;
+    connection = std::move(**accepted);
+    return true;
+  });
+  if (!arrived) ADD_FAILURE() << "no connection arrived";
+  return connection;
 }
 
 TEST(LoopbackListener, AcceptsOnAPortOfItsOwnAndRefusesOnceClosed) {

@@ -84,18 +84,19 @@ TEST_F(PortalRequestTest, AnyStatusAndAnyJsonIsAReply) {
 TEST_F(PortalRequestTest, TransportFailuresSayWhereTheyHappened) {
   FakeReply hang_up;
   hang_up.close_without_reply = true;
+  // The stalls outlast the client's time limit; the server ends them when the test is over.
   FakeReply slow_head;
-  slow_head.stall_before_head = 5s;
+  slow_head.stall_before_head = 10min;
   FakeReply slow_body = FakeReply::json(200, R"({"success":true,"padding":"....................."})");
   slow_body.stall_after_body_bytes = 5;
-  slow_body.stall = 5s;
+  slow_body.stall = 10min;
   FakeReply cut_body = slow_body;
   cut_body.stall_after_body_bytes.reset();
   cut_body.close_after_body_bytes = 5;
   FakeReply declared_too_long = FakeReply::json(200, "{}");
   declared_too_long.declared_length = "1000001";
   declared_too_long.stall_after_body_bytes = 0;
-  declared_too_long.stall = 5s;
+  declared_too_long.stall = 10min;
   FakeReply sent_too_long = FakeReply::json(200, "[" + std::string(1'000'000, ' ') + "]");
   sent_too_long.framing = FakeReply::Framing::chunked;
   FakeReply empty = FakeReply::json(200, "");

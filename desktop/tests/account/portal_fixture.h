@@ -24,7 +24,8 @@
 
 namespace quillon::testing {
 
-// The real client, with every time limit cut short so time-outs are quick to reach.
+// The real client, with every time limit cut short so time-outs are quick to reach (but long enough for
+// a busy machine to finish every request that is meant to finish).
 class QuickHttpClient final : public HttpClient {
  public:
   explicit QuickHttpClient(std::chrono::milliseconds limit)
@@ -64,7 +65,7 @@ inline const std::string kAdaJson = R"({"id":"acct-1","name":"Ada","email":"ada@
 
 class PortalFixture : public ::testing::Test {
  protected:
-  PortalFixture() : http_(std::chrono::milliseconds(1500)), protector_(nullptr, keys_.path() / "keys") {
+  PortalFixture() : http_(std::chrono::seconds(5)), protector_(nullptr, keys_.path() / "keys") {
     auto state = load();
     EXPECT_TRUE(state.has_value()) << state.error();
     state_ = std::move(*state);

@@ -172,6 +172,27 @@ TEST_F(RememberedSessionTest, SaveFailuresAreReportedAndLeaveTheFileAlone) {
   EXPECT_EQ(not_db.error(), "file is not a database");
 }
 
+// A link planted at the session file's name would put the session (and its journal) wherever it leads,
+// or bring in one from there: it is neither written nor read.
+TEST_F(RememberedSessionTest, ALinkAtTheSessionFileIsNeitherWrittenNorRead) {
+  sign_in_ada();
+  testing::TempDir outside;
+  std::filesystem::create_symlink(outside / "session.sqlite", session_path());
+  auto refused = save_remembered_session(state_, protector_);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "The file account-settings.session.sqlite in the data folder is a link, which Corvane Quillon does not "
+            "follow.");
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+
+  // A good session of this workspace, reached through the link, does not sign anyone in.
+  std::filesystem::remove(session_path());
+  ASSERT_TRUE(save_remembered_session(state_, protector_).has_value());
+  std::filesystem::rename(session_path(), outside / "session.sqlite");
+  std::filesystem::create_symlink(outside / "session.sqlite", session_path());
+  EXPECT_EQ(user_after_restart(), std::nullopt);
+}
+
 TEST_F(RememberedSessionTest, ClearRemovesOnlyTheFile) {
   EXPECT_TRUE(clear_remembered_session(settings_path()).has_value()) << "nothing to clear is fine";
   sign_in_ada();

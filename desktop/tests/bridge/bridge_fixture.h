@@ -19,6 +19,7 @@
 #include "program/program_services.h"
 #include "startup.h"
 #include "temp_dir.h"
+#include "wait_until.h"
 
 namespace quillon::testing {
 
@@ -35,7 +36,7 @@ class StartedBridge {
     auto started = setup_app(shell_.app(), temp_ / "data", {.handover_delay = 0ms}, *services);
     EXPECT_TRUE(started.has_value()) << (started ? "" : started.error());
     // Let the hand-over finish so window records hold only what the test does.
-    for (int i = 0; i < 1000 && !shell_.app()->window_record("splash")->closed(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(wait_until([&] { return shell_.app()->window_record("splash")->closed(); })) << "no hand-over";
   }
 
   HeadlessShell& shell() { return shell_; }

@@ -167,6 +167,41 @@ TEST(Bridge, ArgumentFailuresComeBeforeAnyLock) {
   }
 }
 
+// A value from the page echoed into a message keeps its first 100 characters, however long it is.
+TEST(Bridge, EchoedValuesAreCutShort) {
+  StartedBridge bridge;
+  bridge.sign_in();
+  std::string value;
+  for (int i = 0; i < 500'000; ++i) value += "\u00e9";  // a megabyte of two-byte characters
+  std::string shown;
+  for (int i = 0; i < 100; ++i) shown += "\u00e9";
+  shown += "\u2026";
+  const std::string variants = "`SaveCustomer`, `SaveInvoice`, `IssueInvoice`, `CancelInvoice`, `AddPayment`, `AddExpense`, `ReverseExpense`";
+  struct Row {
+    std::string name;
+    Json args;
+    std::string answer;
+  };
+  const Row rows[] = {
+      {value, Json::object(), "Command " + shown + " not found"},
+      {"workspace_save", {{"record", Json::object()}, {"convert", value}},
+       "invalid args `convert` for command `workspace_save`: invalid type: string \"" + shown + "\", expected a boolean"},
+      {"mutate", {{"mutation", {{"kind", value}}}},
+       "invalid args `mutation` for command `mutate`: unknown variant `" + shown + "`, expected one of " + variants},
+      {"mutate", {{"mutation", value}},
+       "invalid args `mutation` for command `mutate`: invalid type: string \"" + shown +
+           "\", expected internally tagged enum Mutation"},
+      {"mutate", {{"mutation", {{"kind", "SaveCustomer"}, {"customer", value}}}},
+       "invalid args `mutation` for command `mutate`: invalid type: string \"" + shown + "\", expected struct Customer"},
+  };
+  for (const Row& row : rows) {
+    auto reply = bridge.call(row.name, row.args);
+    ASSERT_FALSE(reply.has_value()) << row.answer;
+    // Compared on a prefix longer than the answer, so that a failure does not print a megabyte.
+    EXPECT_EQ(reply.error().substr(0, 400), row.answer);
+  }
+}
+
 TEST(Bridge, ConvertWithoutATextIdIsRefusedOnlyAfterTheGateTheLockAndTheUpdateCheck) {
   const Json args = {{"record", {{"kind", "quote"}, {"id", 42}}}, {"convert", true}};
   StartedBridge bridge;

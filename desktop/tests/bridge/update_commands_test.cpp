@@ -15,6 +15,7 @@
 #include "program/startup.h"
 #include "temp_dir.h"
 #include "test_signer.h"
+#include "wait_until.h"
 #include "updates/updates.h"
 
 namespace quillon {
@@ -125,15 +126,17 @@ TEST_F(UpdateCommandsTest, ARunningInstallationRefusesASecondOne) {
 }
 
 TEST_F(UpdateCommandsTest, WritesAreRefusedWhileAnInstallationRunsAndAcceptedAgainAfterItFails) {
-  server.set_handler([](const RecordedRequest&) {
-    FakeReply reply = FakeReply::json(503, "{}");
-    reply.stall_before_head = 1500ms;  // the installation stays in its check meanwhile
-    return reply;
+  // The installation stays in its check until the writes below have been tried.
+  testing::ReplyGate gate;
+  server.set_handler([passage = gate.passage()](const RecordedRequest&) {
+    passage.wait();
+    return FakeReply::json(503, "{}");
   });
-  std::promise<CommandReply> answer;
-  shell.post("install_update", {{"version", "1.2.0"}}, Responder([&answer](CommandReply reply) { answer.set_value(std::move(reply)); }));
-  for (int i = 0; i < 500 && !in_progress().load(); ++i) std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(in_progress().load());
+  shell.app()->state().get<UpdateServices>()->request_timeout = testing::kWaitBudget;
+  auto answer = std::make_shared<std::promise<CommandReply>>();
+  auto answered = answer->get_future();
+  shell.post("install_update", {{"version", "1.2.0"}}, Responder([answer](CommandReply reply) { answer->set_value(std::move(reply)); }));
+  ASSERT_TRUE(testing::wait_until([&] { return in_progress().load(); }));
 
   const Json customer = {{"mutation", {{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Brook Stores"}, {"email", ""}, {"address", ""}}}}}};
   const Json item = {{"record", {{"kind", "item"}, {"name", "Pen"}, {"price", "10"}, {"tax", "0"}}}, {"convert", false}};
@@ -142,7 +145,8 @@ TEST_F(UpdateCommandsTest, WritesAreRefusedWhileAnInstallationRunsAndAcceptedAga
   EXPECT_TRUE(call("get_snapshot", Json::object()).has_value());
   EXPECT_TRUE(call("workspace_data", Json::object()).has_value());
 
-  auto finished = answer.get_future().get();
+  gate.open();
+  auto finished = answered.get();
   EXPECT_EQ(finished.error(), "Could not verify the available update.");
   EXPECT_FALSE(in_progress().load());
   auto saved = call("mutate", customer);

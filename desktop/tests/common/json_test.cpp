@@ -225,6 +225,19 @@ TEST(JsonMessages, TypedReadTexts) {
   EXPECT_EQ(read_json_text(Json(nullptr)).error(), "invalid type: null, expected a string");
 }
 
+// A value echoed into a message keeps its first 100 characters; escapes are written after the cut.
+// Compared on a prefix longer than each message, so that a failure does not print a megabyte.
+TEST(JsonMessages, EchoedValuesAreCutShort) {
+  const std::string long_text(1'000'000, 'k');
+  const std::string shown = std::string(100, 'k') + "\u2026";
+  EXPECT_EQ(describe_json_value(Json(long_text)).substr(0, 400), "string \"" + shown + "\"");
+  EXPECT_EQ(invalid_type_message(Json(long_text), "a boolean").substr(0, 400), "invalid type: string \"" + shown + "\", expected a boolean");
+  EXPECT_EQ(unknown_variant_message(long_text, {"A", "B"}).substr(0, 400), "unknown variant `" + shown + "`, expected `A` or `B`");
+  std::string quotes;
+  for (int i = 0; i < 100; ++i) quotes += "\\\"";
+  EXPECT_EQ(describe_json_value(Json(std::string(150, '"'))).substr(0, 400), "string \"" + quotes + "\u2026\"");
+}
+
 TEST(JsonPullReader, SeesMembersInTextOrderWithDuplicates) {
   JsonPullReader reader(R"( [ {"b":1, "a":"x", "b":[2]} , "s" ] )");
   ASSERT_EQ(reader.peek_value().value(), JsonPullReader::Kind::kArray);

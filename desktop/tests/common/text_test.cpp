@@ -46,5 +46,24 @@ TEST(Text, AppendUtf8) {
   EXPECT_EQ(out, "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
 }
 
+// A value from a request is echoed at most 100 characters long, cut between two characters.
+TEST(Text, AnEchoedValueIsCutAfterAHundredCharacters) {
+  const std::string a100(100, 'a');
+  std::string e100;
+  for (int i = 0; i < 100; ++i) e100 += "\u00e9";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"mutate", "mutate"},
+      {a100, a100},
+      {a100 + "b", a100 + "\u2026"},
+      {e100, e100},
+      {e100 + "\u00e9", e100 + "\u2026"},
+      {std::string(99, 'a') + "\U0001F600\U0001F600", std::string(99, 'a') + "\U0001F600\u2026"},
+      {std::string(150, '\xff'), std::string(100, '\xff') + "\u2026"},  // each malformed byte one character
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(shorten_echoed_value(in), out) << in;
+  EXPECT_EQ(shorten_echoed_value(std::string(10'000'000, 'x')).size(), 100u + 3u);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace quillon {
@@ -26,6 +27,35 @@ TEST(Connection, OpenFailureCarriesSqliteText) {
   auto connection = Connection::open("/nonexistent-folder-for-quillon/x.sqlite3");
   ASSERT_FALSE(connection.has_value());
   EXPECT_EQ(connection.error().message, "unable to open database file");
+}
+
+TEST(Connection, PrivateFileIsNeverOpenedThroughALinkAtItsName) {
+  TempFolder folder;
+  const std::filesystem::path here = folder.path();
+  std::filesystem::create_directory(here / "outside");
+  {
+    Connection existing = open_raw(folder.file("outside/ledger.sqlite3"));
+    exec(existing, "CREATE TABLE kept(x)");
+  }
+  const std::string refused = "The file quillon.sqlite3 in the data folder is a link, which Corvane Quillon does not follow.";
+  for (const char* target : {"outside/ledger.sqlite3", "outside/missing.sqlite3"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(here / "quillon.sqlite3");
+    std::filesystem::create_symlink(here / target, here / "quillon.sqlite3");
+    auto opened = Connection::open_private_file(here / "quillon.sqlite3");
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().message, refused);
+  }
+  EXPECT_FALSE(std::filesystem::exists(here / "outside/missing.sqlite3"));
+
+  // Links in the folders above are the user's own arrangement: the file is made there, private.
+  std::filesystem::create_directory(here / "real");
+  std::filesystem::create_directory_symlink(here / "real", here / "linked");
+  auto opened = Connection::open_private_file(here / "linked" / "quillon.sqlite3");
+  ASSERT_TRUE(opened.has_value()) << opened.error().message;
+  exec(*opened, "CREATE TABLE t(x)");
+  EXPECT_EQ(std::filesystem::status(here / "real" / "quillon.sqlite3").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(Connection, FailureTextSurvivesTheRollback) {

@@ -1,6 +1,7 @@
 // Kills a child that is writing ledger changes at random moments and checks the file after every kill.
 #include "child_process.h"
 #include "store_fixture.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +94,13 @@ TEST(CrashSafety, KilledWriterNeverLeavesAPartialChange) {
     ASSERT_TRUE(child.started());
     std::string output;
     // Wait for the first answer so the kill lands while changes are being written.
-    for (int tries = 0; tries < 100 && output.find('\n') == std::string::npos; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + testing::kWaitBudget;
+    while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       if (!child.read_for(std::chrono::milliseconds(50), output)) break;
     }
     child.read_for(std::chrono::milliseconds(delay_ms(random)), output);
     child.kill_now();
-    output += child.read_to_end(std::chrono::milliseconds(5000));  // whatever it printed before dying
+    output += child.read_to_end();  // whatever it printed before dying
     EXPECT_EQ(child.wait(), 128 + SIGKILL) << "the writer stopped by itself";
     for (const std::string& line : split_lines(output)) {
       auto space = line.find(' ');

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,12 @@ TEST(OpenDatabase, ReopeningVersionOneChangesNothingAndAddsMissingExtraTables) {
   EXPECT_EQ(query_int(connection, "PRAGMA user_version"), 1);
 }
 
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Not a byte of the file changes, its journal mode (bytes 18 and 19) and change counter included.
 TEST(OpenDatabase, NewerVersionIsRefusedAndLeftAlone) {
   TempFolder folder;
   std::string path = folder.file("quillon.sqlite3");
@@ -94,12 +102,17 @@ TEST(OpenDatabase, NewerVersionIsRefusedAndLeftAlone) {
     Connection raw = open_raw(path);
     exec(raw, "CREATE TABLE kept(x); PRAGMA user_version=2;");
   }
-  Connection connection = open_raw(path);
-  auto opened = open_database(connection);
-  ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(), "This database requires a newer application.");
-  EXPECT_EQ(query_int(connection, "SELECT count(*) FROM sqlite_master"), 1);
-  EXPECT_EQ(query_int(connection, "PRAGMA user_version"), 2);
+  const std::string before = file_bytes(path);
+  ASSERT_EQ(before.substr(18, 2), std::string("\x01\x01", 2)) << "the fixture is not in rollback-journal mode";
+  {
+    Connection connection = open_raw(path);
+    auto opened = open_database(connection);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error(), "This database requires a newer application.");
+    EXPECT_EQ(query_int(connection, "SELECT count(*) FROM sqlite_master"), 1);
+    EXPECT_EQ(query_int(connection, "PRAGMA user_version"), 2);
+  }
+  EXPECT_TRUE(file_bytes(path) == before) << "the refused file was changed";
 }
 
 TEST(OpenDatabase, VersionZeroWithACustomersTableFailsAndLeavesNothingBehind) {

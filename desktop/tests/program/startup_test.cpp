@@ -13,6 +13,7 @@
 #include "program/program_services.h"
 #include "startup.h"
 #include "temp_dir.h"
+#include "wait_until.h"
 
 namespace quillon {
 namespace {
@@ -29,11 +30,7 @@ std::expected<void, std::string> start(HeadlessShell& shell, const TempDir& temp
 
 // Waits (bounded) for the hand-over thread to have shown the main window.
 bool main_window_shown(HeadlessApp& app) {
-  for (int i = 0; i < 500; ++i) {
-    if (app.window_record("main")->visible() && app.window_record("splash")->closed()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return testing::wait_until([&] { return app.window_record("main")->visible() && app.window_record("splash")->closed(); });
 }
 
 void set_user_version(const std::filesystem::path& file, int version) {

@@ -86,8 +86,8 @@ class ChildProcess {
     }
   }
 
-  // Everything until the output ends (bounded by `limit`).
-  std::string read_to_end(std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+  // Everything until the output ends (bounded by `limit`, which only a tool that hangs reaches).
+  std::string read_to_end(std::chrono::milliseconds limit = std::chrono::minutes(5)) {
     std::string out;
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {

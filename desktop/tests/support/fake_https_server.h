@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,29 @@ struct FakeReply {
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
+
+// Holds a handler's answer until the test opens the gate (at the latest when the gate goes), so a request
+// stays in flight exactly as long as the test needs, however slow the machine.
+class ReplyGate {
+ public:
+  ReplyGate() = default;
+  ReplyGate(const ReplyGate&) = delete;
+  ReplyGate& operator=(const ReplyGate&) = delete;
+  ~ReplyGate() { open(); }
+
+  void open() {
+    if (opened_) return;
+    opened_ = true;
+    promise_.set_value();
+  }
+  // For the handler to wait on; it stays valid after the gate has gone.
+  std::shared_future<void> passage() const { return passage_; }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> passage_ = promise_.get_future().share();
+  bool opened_ = false;
+};
 
 class FakeHttpsServer {
  public:

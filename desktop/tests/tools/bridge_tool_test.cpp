@@ -1,13 +1,7 @@
-// quillon-bridge as a black box: a whole session in line mode, and serve mode's gatekeeping.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+// quillon-bridge as a black box: a whole session in line mode, and serve mode's gatekeeping and its
+// limits on what clients send.
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <thread>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -23,7 +17,9 @@
 #include "common/base64.h"
 #include "common/json.h"
 #include "common/random.h"
+#include "app_context.h"
 #include "child_process.h"
+#include "raw_http.h"
 #include "temp_dir.h"
 
 namespace quillon::testing {
@@ -119,6 +115,24 @@ TEST(BridgeTool, LineModeRunsAWholeSession) {
   EXPECT_EQ(records[0]["name"], "Quill & Co");
 }
 
+// A long name or value in a line is echoed into its answer cut to its first 100 characters.
+TEST(BridgeTool, LineModeCutsEchoedValuesShort) {
+  TempDir temp;
+  const std::string value(1'000'000, 'c');
+  const std::string shown = std::string(100, 'c') + "\u2026";
+  const std::string input = R"({"cmd":")" + value + R"(","args":{}})" "\n"
+                            "\"" + value + "\"\n"
+                            R"({"cmd":"mutate","args":{"mutation":")" + value + R"("}})" "\n";
+  auto [status, lines] = run_lines({"--data", (temp / "data").string()}, input);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 3u);
+  // Compared on a prefix longer than each answer, so that a failure does not print a megabyte.
+  EXPECT_EQ(lines[0].substr(0, 400), R"({"err":"Command )" + shown + R"( not found"})");
+  EXPECT_EQ(lines[1].substr(0, 400), R"({"err":"invalid type: string \")" + shown + R"(\", expected a command object"})");
+  EXPECT_EQ(lines[2].substr(0, 400), R"({"err":"invalid args `mutation` for command `mutate`: invalid type: string \")" + shown +
+                          R"(\", expected internally tagged enum Mutation"})");
+}
+
 TEST(BridgeTool, StartUpFailuresPrintTheirMessage) {
   TempDir temp;
   std::filesystem::create_directories(temp / "data");
@@ -164,27 +178,7 @@ class ServedBridge {
   int port() const { return port_; }
   const std::string& token() const { return token_; }
 
-  // A connected socket to the server.
-  int connect_to() const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return fd;
-  }
-
-  // One raw exchange; answers the whole response.
-  std::string exchange(const std::string& request) const {
-    const int fd = connect_to();
-    EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    std::string response;
-    char buffer[4096];
-    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<size_t>(got));
-    close(fd);
-    return response;
-  }
+  std::string exchange(const std::string& request) const { return testing::exchange(port_, request); }
 
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -204,7 +198,7 @@ std::string body_of(const std::string& response) {
   return end == std::string::npos ? std::string() : response.substr(end + 4);
 }
 
-TEST(BridgeTool, ServeModeAnswersOnlyWithTheToken) {
+TEST(BridgeTool, ServeModeAnswersOnlyWithTheTokenOrToItsOwnPage) {
   TempDir temp;
   ServedBridge served(temp);
   ASSERT_GT(served.port(), 0);
@@ -223,38 +217,64 @@ TEST(BridgeTool, ServeModeAnswersOnlyWithTheToken) {
   };
   std::string wrong = served.token();
   wrong[10] = wrong[10] == 'a' ? 'b' : 'a';
+  const std::string get = " HTTP/1.1\r\nHost: " + served.host() + "\r\n";
+  const std::string own_page = "Sec-Fetch-Site: same-origin\r\nOrigin: http://" + served.host() + "\r\n";
+  const std::string cookie = "Cookie: quillon-token=" + served.token() + "\r\n";
+  const std::string other_port = "http://127.0.0.1:" + std::to_string(served.port() + 1);
   const Refused refused[] = {
       {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nContent-Length: " + std::to_string(call.size()) + "\r\n\r\n" + call, "no token"},
       {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nX-Quillon-Token: " + wrong + "\r\nContent-Length: " +
            std::to_string(call.size()) + "\r\n\r\n" + call, "wrong token"},
-      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nCookie: quillon-token=" + served.token() + "\r\nContent-Length: " +
+      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "Content-Length: " +
            std::to_string(call.size()) + "\r\n\r\n" + call, "cookie only"},
+      {"POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\n" + own_page + "Content-Length: " +
+           std::to_string(call.size()) + "\r\n\r\n" + call, "the page's own origin without the token"},
       {"POST /invoke HTTP/1.1\r\nHost: attacker.example:" + std::to_string(served.port()) + "\r\n" + with_token +
            "Content-Length: " + std::to_string(call.size()) + "\r\n\r\n" + call, "foreign host name"},
-      {"GET / HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n", "page without token"},
-      {"GET /?token=" + wrong + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n", "page with a wrong token"},
+      {"GET /" + get + "\r\n", "page without token"},
+      {"GET /?token=" + wrong + get + "\r\n", "page with a wrong token"},
+      {"GET /" + get + cookie + "\r\n", "page with the token in a cookie"},
+      {"GET /__quillon/bridge.js" + get + cookie + "\r\n", "bridge script with the token in a cookie"},
+      {"GET /__quillon/bridge.js" + get + "Sec-Fetch-Site: same-site\r\n\r\n", "bridge script for another port"},
+      {"GET /assets/app.css" + get + "Sec-Fetch-Site: cross-site\r\nOrigin: http://attacker.example\r\n\r\n", "file for another site"},
+      {"GET /assets/app.css" + get + "Sec-Fetch-Site: same-origin\r\nOrigin: " + other_port + "\r\n\r\n", "origin of another port"},
+      {"GET /assets/app.css" + get + "Sec-Fetch-Site: none\r\n\r\n", "file typed into the address bar"},
   };
   for (const auto& row : refused) {
     auto response = served.exchange(row.request);
     EXPECT_TRUE(response.starts_with("HTTP/1.1 403 ")) << row.why << "\n" << response;
     EXPECT_EQ(response.find("Sign in"), std::string::npos) << row.why;
+    EXPECT_EQ(response.find(served.token()), std::string::npos) << row.why;
   }
 
-  auto page = served.exchange("GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n");
-  EXPECT_TRUE(page.starts_with("HTTP/1.1 200 ")) << page;
-  EXPECT_NE(page.find("Set-Cookie: quillon-token=" + served.token() + "; Path=/; HttpOnly; SameSite=Strict"), std::string::npos);
-  EXPECT_NE(body_of(page).find(R"(<head><script src="/__quillon/bridge.js"></script><title>)"), std::string::npos) << page;
+  // The page, opened from its address by either name of this machine, holds no token and sets no
+  // cookie; it carries the program's policy, opened to the page's own origin for its calls.
+  for (const std::string& host : {served.host(), "localhost:" + std::to_string(served.port())}) {
+    auto page = served.exchange("GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_TRUE(page.starts_with("HTTP/1.1 200 ")) << page;
+    EXPECT_EQ(page.find("Set-Cookie"), std::string::npos) << page;
+    EXPECT_EQ(page.find(served.token()), std::string::npos) << page;
+    EXPECT_NE(page.find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\r\nContent-Security-Policy: " +
+                        add_policy_source(base_content_security_policy(), "connect-src", "'self'") + "\r\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(body_of(page).find(R"(<head><script src="/__quillon/bridge.js"></script><title>)"), std::string::npos) << page;
+  }
 
-  const std::string cookie = "Cookie: quillon-token=" + served.token() + "\r\n";
-  auto css = served.exchange("GET /assets/app.css HTTP/1.1\r\nHost: localhost:" + std::to_string(served.port()) + "\r\n" + cookie + "\r\n");
+  // The page's own requests for its files: the browser marks them same-origin.
+  auto css = served.exchange("GET /assets/app.css HTTP/1.1\r\nHost: localhost:" + std::to_string(served.port()) +
+                             "\r\nSec-Fetch-Site: same-origin\r\n\r\n");
   EXPECT_NE(css.find("Content-Type: text/css"), std::string::npos) << css;
+  EXPECT_EQ(css.find("Content-Security-Policy"), std::string::npos) << css;
   EXPECT_EQ(body_of(css), "body{margin:0}");
-  auto script = served.exchange("GET /__quillon/bridge.js HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "\r\n");
-  EXPECT_NE(body_of(script).find(served.token()), std::string::npos);
+  auto script = served.exchange("GET /__quillon/bridge.js" + get + own_page + "\r\n");
+  EXPECT_TRUE(script.starts_with("HTTP/1.1 200 ")) << script;
   EXPECT_NE(body_of(script).find("__QUILLON__"), std::string::npos);
+  EXPECT_EQ(script.find(served.token()), std::string::npos);
   // Paths that would leave the page folder get the page itself, never the file.
   for (const char* path : {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/..%2f..%2fsecret.txt", "/no/such/route"}) {
-    auto response = served.exchange(std::string("GET ") + path + " HTTP/1.1\r\nHost: " + served.host() + "\r\n" + cookie + "\r\n");
+    auto response = served.exchange(std::string("GET ") + path + get + own_page + "\r\n");
     EXPECT_EQ(response.find("outside"), std::string::npos) << path;
     EXPECT_NE(response.find("<title>Q</title>"), std::string::npos) << path;
   }
@@ -283,32 +303,47 @@ TEST(BridgeTool, ServeModeRefusesAmbiguousHeads) {
   EXPECT_EQ(served.stop(), 0);
 }
 
-// Connections that trickle their head byte by byte are closed at the head's deadline, so they cannot
-// keep every connection slot taken from other clients.
-TEST(BridgeTool, ServeModeClosesHeadsThatTrickle) {
+// Slow clients cannot keep the page from its answers: more connections than may wait at once send
+// a head or a body a byte at a time, reconnecting whenever they are dropped, while the page's own
+// requests are served one after another.
+TEST(BridgeTool, ServeModeServesThePageWhileSlowClientsHoldOn) {
   TempDir temp;
   ServedBridge served(temp);
   ASSERT_GT(served.port(), 0);
-  std::vector<int> slow;
-  for (int i = 0; i < 64; ++i) {
-    int fd = served.connect_to();
-    send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
-    slow.push_back(fd);
+  std::vector<std::string> openings;
+  for (int i = 0; i < 48; ++i) {
+    openings.push_back("GET / HTTP/1.1\r\nHost: " + served.host() + "\r\nX-Slow: ");
+    openings.push_back("POST /invoke HTTP/1.1\r\nHost: " + served.host() + "\r\nContent-Length: 1000\r\n\r\n");
   }
-  std::atomic<bool> trickling{true};
-  std::thread trickle([&] {
-    while (trickling) {
-      for (int fd : slow) send(fd, "X", 1, MSG_NOSIGNAL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  {
+    SlowClients slow(served.port(), std::move(openings), std::chrono::milliseconds(100), /*reconnect=*/true);
+    const std::string page = "GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n";
+    for (int i = 0; i < 20; ++i) {
+      auto response = served.exchange(page);
+      EXPECT_TRUE(response.starts_with("HTTP/1.1 200 ")) << "request " << i << "\n" << response;
     }
-  });
-  std::this_thread::sleep_for(std::chrono::seconds(7));
-  const std::string page = "GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\n\r\n";
-  auto response = served.exchange(page);
-  trickling = false;
-  trickle.join();
-  for (int fd : slow) close(fd);
-  EXPECT_TRUE(response.starts_with("HTTP/1.1 200 ")) << response;
+    auto call = served.post_invoke(R"({"cmd":"get_snapshot","args":{}})", "X-Quillon-Token: " + served.token() + "\r\n");
+    EXPECT_EQ(body_of(call), R"({"err":"Sign in to open this workspace."})") << call;
+  }
+  EXPECT_EQ(served.stop(), 0);
+}
+
+// The head, its closing empty line included, may hold 32 KiB; one byte more is refused.
+TEST(BridgeTool, ServeModeLimitsTheRequestHeadExactly) {
+  TempDir temp;
+  ServedBridge served(temp);
+  ASSERT_GT(served.port(), 0);
+  const std::string start = "GET /?token=" + served.token() + " HTTP/1.1\r\nHost: " + served.host() + "\r\nX-Pad: ";
+  const struct {
+    std::size_t size;
+    const char* status;
+  } cases[] = {{32 * 1024, "200"}, {32 * 1024 + 1, "413"}, {40 * 1024, "413"}};
+  for (const auto& row : cases) {
+    const auto head = start + std::string(row.size - start.size() - 4, 'p') + "\r\n\r\n";
+    ASSERT_EQ(head.size(), row.size);
+    auto response = served.exchange(head);
+    EXPECT_TRUE(response.starts_with(std::string("HTTP/1.1 ") + row.status + " ")) << row.size << "\n" << response.substr(0, 200);
+  }
   EXPECT_EQ(served.stop(), 0);
 }
 

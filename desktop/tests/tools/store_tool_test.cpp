@@ -76,6 +76,27 @@ TEST(StoreTool, AnswersEveryLineInOrder) {
   EXPECT_TRUE(answer(run.lines[6]).contains("err"));
 }
 
+// Values from a line are echoed into its answer cut to their first 100 characters.
+TEST(StoreTool, EchoedValuesAreCutShort) {
+  TempFolder folder;
+  const std::string value(1'000'000, 'v');
+  const std::string shown = std::string(100, 'v') + "\u2026";
+  const std::string input = R"({"cmd":")" + value + R"("})" "\n"
+                            "\"" + value + "\"\n"
+                            R"({"cmd":"workspace_save","args":{"record":{},"convert":")" + value + R"("}})" "\n"
+                            R"({"cmd":"mutate","args":{"mutation":{"kind":")" + value + R"("}}})" "\n";
+  ToolRun run = run_tool({folder.file("quillon.sqlite3")}, input);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.lines.size(), 4u);
+  // Compared on a prefix longer than each answer, so that a failure does not print a megabyte.
+  EXPECT_EQ(run.lines[0].substr(0, 400), R"({"err":"unknown command `)" + shown + R"(`"})");
+  EXPECT_EQ(run.lines[1].substr(0, 400), R"({"err":"invalid type: string \")" + shown + R"(\", expected a command object"})");
+  EXPECT_EQ(run.lines[2].substr(0, 400), R"({"err":"invalid args `convert` for command `workspace_save`: invalid type: string \")" + shown +
+                              R"(\", expected a boolean"})");
+  EXPECT_EQ(run.lines[3].substr(0, 400), R"({"err":"invalid args `mutation` for command `mutate`: unknown variant `)" + shown +
+                              R"(`, expected one of `SaveCustomer`, `SaveInvoice`, `IssueInvoice`, `CancelInvoice`, `AddPayment`, `AddExpense`, `ReverseExpense`"})");
+}
+
 TEST(StoreTool, RefusedFileExitsWithItsMessage) {
   TempFolder folder;
   std::string db = folder.file("quillon.sqlite3");
@@ -158,8 +179,8 @@ TEST(StoreTool, TwoWritersOnOneFileBothSucceed) {
   std::thread feed_second([&] { second.write_all(second_input); second.close_stdin(); });
   std::string first_output;
   std::string second_output;
-  std::thread read_first([&] { first_output = first.read_to_end(std::chrono::minutes(2)); });
-  second_output = second.read_to_end(std::chrono::minutes(2));
+  std::thread read_first([&] { first_output = first.read_to_end(); });
+  second_output = second.read_to_end();
   read_first.join();
   feed_first.join();
   feed_second.join();
@@ -205,10 +226,10 @@ TEST(StoreTool, SnapshotDuringAnotherWriterAgreesWithItself) {
   ASSERT_TRUE(writer.started() && reader.started());
   std::thread feed_writer([&] { writer.write_all(payments); writer.close_stdin(); });
   std::string written;
-  std::thread drain_writer([&] { written = writer.read_to_end(std::chrono::minutes(2)); });
+  std::thread drain_writer([&] { written = writer.read_to_end(); });
   reader.write_all(snapshots);
   reader.close_stdin();
-  std::string read = reader.read_to_end(std::chrono::minutes(2));
+  std::string read = reader.read_to_end();
   feed_writer.join();
   drain_writer.join();
 

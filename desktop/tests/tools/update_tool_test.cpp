@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "temp_dir.h"
 #include "test_signer.h"
+#include "wait_until.h"
 
 namespace quillon::testing {
 namespace {
@@ -95,7 +96,8 @@ TEST(UpdateTool, AVerifiedInstallationStartsTheInstallerAndEndsTheProgramWithSta
   EXPECT_TRUE(lines[0].starts_with(R"({"ok":{)")) << lines[0];
   EXPECT_EQ(lines[1], R"({"ok":{"currentVersion":"1.0.0","notes":"Faster invoices","version":"1.2.0"}})");
   EXPECT_EQ(lines[2], R"({"err":"The release changed. Check for updates again before installing."})");
-  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(10ms);
+  // The installer runs detached: its marker comes when it has run.
+  EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(marker); }));
   EXPECT_EQ(read_file(marker), "--passive\n");
   std::vector<std::filesystem::path> backups;
   for (const auto& entry : std::filesystem::directory_iterator(data / "update-backups")) backups.push_back(entry.path());

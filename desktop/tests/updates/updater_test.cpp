@@ -14,6 +14,7 @@
 #include "fake_https_server.h"
 #include "temp_dir.h"
 #include "test_signer.h"
+#include "wait_until.h"
 
 namespace quillon {
 namespace {
@@ -189,7 +190,8 @@ TEST(DetachedInstallerStarter, WritesAPrivateExecutableAndStartsItWithTheModeArg
   auto starter = make_detached_installer_starter(dir.path());
   auto started = starter->start(script, installer_arguments("passive"));
   ASSERT_TRUE(started.has_value()) << started.error();
-  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(10ms);
+  // The installer runs detached: its marker comes when it has run.
+  EXPECT_TRUE(testing::wait_until([&] { return std::filesystem::exists(marker); }));
   std::ifstream in(marker);
   ::close(leaked);
   std::string args, fd_count, stdout_target, file_mode, folder_mode;

@@ -16,6 +16,7 @@
 #include "fake_https_server.h"
 #include "temp_dir.h"
 #include "test_signer.h"
+#include "wait_until.h"
 
 namespace quillon {
 namespace {
@@ -264,20 +265,21 @@ TEST_F(UpdatesTest, EveryRefusalClearsTheFlagAndInstallsNothing) {
 }
 
 TEST_F(UpdatesTest, AStalledServerEndsInAMessageAndAClearedFlag) {
-  services.request_timeout = 300ms;
+  // Each stall outlasts the time limit (the server ends it when the test is over), while the check
+  // before the stalled download has the whole limit.
   server.set_handler([&](const RecordedRequest& request) {
     std::lock_guard lock(mutex);
     if (request.path() == kEndpointPath) return FakeReply::json(200, release_body);
     FakeReply reply = FakeReply::json(200, download_body);
     reply.stall_after_body_bytes = 4;
-    reply.stall = 10s;
+    reply.stall = 10min;
     return reply;
   });
   EXPECT_EQ(install("1.2.0").error(), "Download or signature verification failed. Nothing was installed.");
   EXPECT_FALSE(in_progress.load());
   server.set_handler([](const RecordedRequest&) {
     FakeReply reply = FakeReply::json(200, "{}");
-    reply.stall_before_head = 10s;
+    reply.stall_before_head = 10min;
     return reply;
   });
   EXPECT_EQ(install("1.2.0").error(), "Could not verify the available update.");
@@ -292,13 +294,20 @@ TEST_F(UpdatesTest, ASecondInstallationWhileOneRunsIsRefusedAndLeavesTheFlagSet)
 }
 
 TEST_F(UpdatesTest, OfTwoInstallationsStartedTogetherExactlyOneGoesOn) {
-  server.set_handler([&](const RecordedRequest&) {
-    FakeReply reply = FakeReply::json(503, "{}");
-    reply.stall_before_head = 300ms;  // keeps the first one busy while the second arrives
-    return reply;
+  // The one that goes on waits in its check until the other has been answered.
+  testing::ReplyGate gate;
+  server.set_handler([passage = gate.passage()](const RecordedRequest&) {
+    passage.wait();
+    return FakeReply::json(503, "{}");
   });
+  services.request_timeout = testing::kWaitBudget;
   auto first = std::async(std::launch::async, [&] { return install("1.2.0"); });
   auto second = std::async(std::launch::async, [&] { return install("1.2.0"); });
+  const auto answered = [](const std::future<std::expected<void, std::string>>& f) {
+    return f.wait_for(0s) == std::future_status::ready;
+  };
+  EXPECT_TRUE(testing::wait_until([&] { return answered(first) || answered(second); }));
+  gate.open();
   std::vector<std::string> messages = {first.get().error(), second.get().error()};
   std::sort(messages.begin(), messages.end());
   EXPECT_EQ(messages, (std::vector<std::string>{"An update is already in progress.", "Could not verify the available update."}));
@@ -329,6 +338,19 @@ TEST_F(UpdatesTest, BackupAndInstallerFailuresKeepWhatWasWritten) {
   EXPECT_EQ(install("1.2.0").error(), "clock before epoch");
   services.data_folder = []() -> std::expected<std::filesystem::path, std::string> { return std::unexpected("no home"); };
   EXPECT_EQ(install("1.2.0").error(), "no home");
+  EXPECT_FALSE(in_progress.load());
+}
+
+// The copy of the workspace is written into the data folder or nowhere: a link planted in the backup
+// folder's place is not followed.
+TEST_F(UpdatesTest, ALinkInPlaceOfTheBackupFolderStopsTheInstallation) {
+  TempDir outside;
+  std::filesystem::create_directory_symlink(outside.path(), data.path() / "update-backups");
+  auto installed = install("1.2.0");
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "Cannot create update backup folder.");
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  EXPECT_FALSE(installer->started_bytes.has_value());
   EXPECT_FALSE(in_progress.load());
 }
 

@@ -1,10 +1,15 @@
 // An issued invoice in the real window: printed through the window's print path to a PDF that
 // holds the invoice alone (A4, and the receipt as a 78 mm column), and shared by WhatsApp and
 // e-mail, whose links reach the desktop's opener (a stand-in xdg-open that writes them down).
+// Invoices of a business with its setup filled in: a short one prints on one sheet, the closing
+// line stays with the notes, and a long one breaks between rows.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "signed_in_window.h"
 
@@ -82,11 +87,12 @@ class InvoiceWindow : public SignedInWindow {
     mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
     mutate({{"kind", "AddPayment"}, {"request_id", "0f7d7c84-3b8e-4f0e-9a5b-8f2b1d6c4e21"}, {"invoice_id", invoice},
             {"amount", "40.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
-    ASSERT_NO_FATAL_FAILURE(reload_until(".app", 40s));
-    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, 40s));
-    ASSERT_TRUE(driver_->click("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
-    ASSERT_TRUE(driver_->click("//button[normalize-space()='Open']", "xpath")) << driver_->last_error();
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 30s));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app"));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, kStartBudget));
+    ASSERT_TRUE(click_when_found("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
+    ASSERT_TRUE(click_when_found("//button[normalize-space()='Open']", "xpath")) << driver_->last_error();
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; },
+                           kStepBudget));
   }
 
   // The text of an element that must be there.
@@ -102,7 +108,8 @@ class InvoiceWindow : public SignedInWindow {
   std::string print(const std::string& button, const std::string& picture) {
     fs::remove(pdf_);
     EXPECT_TRUE(driver_->click("//button[normalize-space()='" + button + "']", "xpath")) << driver_->last_error();
-    EXPECT_TRUE(wait_until([&] { return run_capture({"pdfinfo", pdf_.string()}).find("Pages:") != std::string::npos; }, 30s))
+    EXPECT_TRUE(wait_until([&] { return run_capture({"pdfinfo", pdf_.string()}).find("Pages:") != std::string::npos; },
+                           kStepBudget))
         << "no PDF printed";
     // A picture of the printed page, to look at beside the screenshots.
     fs::create_directories(screenshot_folder());
@@ -113,7 +120,7 @@ class InvoiceWindow : public SignedInWindow {
   fs::path opened_, pdf_;
 };
 
-TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4AndTheReceiptAsA78mmColumn) {
+TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4) {
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
   const std::string number = shown_text_of(".invoice-top strong");
@@ -136,7 +143,12 @@ TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4AndTheReceiptAsA78mmColumn) {
   const auto [a4_left, a4_right] = text_extent(pdf_);
   EXPECT_GE(a4_left, 14 * kPointsPerMm - 1);
   EXPECT_LE(a4_right, 595 - 14 * kPointsPerMm + 1);
+}
 
+TEST_F(InvoiceWindow, PrintsTheReceiptAsA78mmColumnInTheMiddleOfThePage) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
+  const std::string number = shown_text_of(".invoice-top strong");
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
   const std::string receipt = print("Print Receipt", "invoices-window-print-thermal");
   EXPECT_NE(run_capture({"pdfinfo", pdf_.string()}).find("595 x 842 pts (A4)"), std::string::npos);
@@ -162,7 +174,8 @@ TEST_F(InvoiceWindow, SharingHandsTheExactAddressesToTheDesktopOpener) {
 
   ASSERT_TRUE(driver_->click("//button[normalize-space()='WhatsApp']", "xpath")) << driver_->last_error();
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Email']", "xpath")) << driver_->last_error();
-  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, 30s)) << read_file(opened_);
+  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, kStepBudget))
+      << read_file(opened_);
 
   const std::string message = "Hello Ann & Sons Café,\nYour balance due with " + business + " for invoice " + number + " is " +
                               balance + ".\nPayment details:\n\nThank you!";
@@ -183,7 +196,7 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Print Invoice']", "xpath")) << driver_->last_error();
   std::vector<std::string> dialogs;
-  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, 40s))
+  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, kStepBudget))
       << "no print dialog";
   // Its printers are listed in the background; the file printer is always among them.
   std::this_thread::sleep_for(2s);
@@ -193,10 +206,172 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   EXPECT_GT(geometry->width, 300);
   display_->xdotool({"windowactivate", "--sync", dialogs.front()});
   display_->xdotool({"key", "Escape"});
-  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, 30s));
+  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, kStepBudget));
   EXPECT_FALSE(fs::exists(pdf_));
   // The window goes on serving the page.
   EXPECT_EQ(driver_->execute("return document.querySelector('#print-invoice h2').textContent"), "INVOICE");
+}
+
+// The nine lines that a filled Business setup puts into the notes of a new invoice: the name,
+// the address, the tax number, the five lines of bank details and the terms.
+constexpr const char* kBusinessAddress = "12 Temple Road, Kandy";
+constexpr const char* kBankDetails =
+    "Bank Name: Ceylon Commercial Bank\nAccount Name: Lanka Tea Traders\nAccount Number: 0012 3456 7890\n"
+    "Branch: Kandy City\nSwift/Branch code: CCEYLKLX";
+constexpr const char* kTerms = "Payment due within 14 days. Thank you for your business.";
+const std::string kBusinessNotes = std::string("Lanka Tea Traders\n") + kBusinessAddress + "\nTax number: VAT-114-2290\n" +
+                                   kBankDetails + "\n" + kTerms;
+// The document's closing line, as a PDF's text holds it.
+constexpr const char* kClosingLine = "All amounts in LKR";
+
+// Printing invoices of a business whose setup is filled in, as its owner would have it.
+class InvoicePrintWindow : public InvoiceWindow {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(InvoiceWindow::SetUp());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const nlohmann::json business = driver_->invoke(
+        "workspace_save", {{"record",
+                            {{"id", "business"}, {"kind", "business"}, {"name", "Lanka Tea Traders"},
+                             {"address", kBusinessAddress}, {"phone", "+94 81 222 3344"},
+                             {"email", "accounts@lankatea.lk"}, {"tax_number", "VAT-114-2290"},
+                             {"bank_details", kBankDetails}, {"terms", kTerms}}},
+                           {"convert", false}});
+    ASSERT_TRUE(business.contains("ok")) << business.dump();
+    customer_ = mutate({{"kind", "SaveCustomer"},
+                        {"customer", {{"id", ""}, {"name", "Hill Country Hotels"}, {"email", "buying@hillhotels.lk"},
+                                      {"address", "44 Lake Drive\nNuwara Eliya"}}}});
+  }
+
+  // Saves a draft of `count` lines with the notes (a new one when `id` is empty); answers its id.
+  // `description` gives each line's text from its number.
+  std::string save_draft(const std::string& id, int count, const std::string& notes,
+                         const std::function<std::string(int)>& description) {
+    nlohmann::json lines = nlohmann::json::array();
+    for (int line = 1; line <= count; ++line) {
+      lines.push_back({{"description", description(line)}, {"quantity", "2"}, {"price", "1250.00"}, {"tax_rate", "8"}});
+    }
+    return mutate({{"kind", "SaveInvoice"},
+                   {"invoice",
+                    {{"id", id}, {"customer_id", customer_}, {"issued_on", "2026-03-02"}, {"due_on", "2026-03-16"},
+                     {"notes", notes}, {"lines", lines}}}});
+  }
+
+  // Draws the workspace with what the back end holds now and opens the one invoice there is.
+  // The page before the reload is marked, so that its own workspace is not taken for the new one.
+  void open_the_invoice() {
+    driver_->execute("window.quillonBeforeReload = true; location.reload(); return true;");
+    ASSERT_TRUE(wait_until([&] {
+      return driver_->execute("return !window.quillonBeforeReload && !!document.querySelector('.app')") == true;
+    }, 60s)) << "the workspace did not come back";
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, 60s));
+    const std::string invoices = "nav[aria-label='Main navigation'] button[aria-label='Invoices']";
+    ASSERT_TRUE(wait_until([&] { return driver_->click(invoices); }, 30s)) << driver_->last_error();
+    ASSERT_TRUE(wait_until([&] { return driver_->click("//button[normalize-space()='Open']", "xpath"); }, 30s))
+        << driver_->last_error();
+    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 30s));
+  }
+
+  int printed_pages() {
+    const std::string info = run_capture({"pdfinfo", pdf_.string()});
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+  }
+
+  std::string customer_;
+};
+
+// The printed pages of a PDF's text (pdftotext ends each page with a form feed).
+std::vector<std::string> pages_of(const std::string& text) {
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1) {
+    pages.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) pages.push_back(text.substr(start));
+  return pages;
+}
+
+// The number (from 1) of the first page holding the text, or 0 when none does.
+int page_holding(const std::vector<std::string>& pages, std::string_view text) {
+  for (size_t page = 0; page < pages.size(); ++page) {
+    if (pages[page].find(text) != std::string::npos) return static_cast<int>(page) + 1;
+  }
+  return 0;
+}
+
+std::string plain_line(int line) { return "Ceylon black tea, 1 kg pack " + std::to_string(line); }
+
+TEST_F(InvoicePrintWindow, AThreeLineInvoiceWithTheBusinessSetupNotesPrintsOnOneSheet) {
+  const std::string invoice = save_draft("", 3, kBusinessNotes, plain_line);
+  mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
+  ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+  const std::string printed = print("Print Invoice", "invoices-window-print-one-sheet");
+  EXPECT_EQ(printed_pages(), 1) << printed;
+}
+
+// The closing line prints on the page of the notes: with the fewest extra notes lines that push
+// the closing line off the first sheet, the notes go along with it.
+TEST_F(InvoicePrintWindow, TheClosingLinePrintsOnThePageOfTheNotes) {
+  const std::string invoice = save_draft("", 3, kBusinessNotes, plain_line);
+  std::map<int, std::vector<std::string>> printed;  // the pages, by the number of extra notes lines
+  // Answers the page of the closing line (0 when the print failed).
+  const auto print_with_extra_lines = [&](int extra) {
+    std::string notes = kBusinessNotes;
+    for (int line = 1; line <= extra; ++line) notes += "\nDelivery note " + std::to_string(line);
+    save_draft(invoice, 3, notes, plain_line);
+    open_the_invoice();
+    if (HasFatalFailure()) return 0;
+    printed[extra] = pages_of(print("Print Invoice", "invoices-window-print-notes"));
+    return page_holding(printed[extra], kClosingLine);
+  };
+  // Found by halving: 40 extra lines always push it off the first sheet.
+  int stays = -1, leaves = 40;
+  ASSERT_GE(print_with_extra_lines(leaves), 2);
+  while (leaves - stays > 1) {
+    const int middle = (stays + leaves) / 2;
+    const int page = print_with_extra_lines(middle);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(page, 1) << "no closing line printed";
+    (page >= 2 ? leaves : stays) = middle;
+  }
+  const std::string last_notes_line =
+      leaves == 0 ? std::string("Payment due within 14 days.") : "Delivery note " + std::to_string(leaves);
+  EXPECT_EQ(page_holding(printed[leaves], kClosingLine), page_holding(printed[leaves], last_notes_line))
+      << leaves << " extra lines";
+}
+
+// Descriptions that wrap onto further lines in their cell: their first and last words mark a
+// row ("Row07" … "End07"; words a PDF's text holds as typed, with no ligature in them).
+std::string row_mark(int line) { return "Row" + std::to_string(100 + line).substr(1); }
+std::string end_mark(int line) { return "End" + std::to_string(100 + line).substr(1); }
+std::string wrapping_line(int line) {
+  return row_mark(line) + " Ceylon black tea grown on the Kandy hills, packed in one kilogram bags " + end_mark(line);
+}
+
+// WebKitGTK lays a table's head group out once when it prints, at the top of the table only; the
+// page does not yet repeat it by itself, so this waits for that work.
+TEST_F(InvoicePrintWindow, DISABLED_AFortyLineInvoiceRepeatsTheTableHeadOnEveryPage) {
+  save_draft("", 40, kBusinessNotes, wrapping_line);
+  ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+  const std::vector<std::string> pages = pages_of(print("Print Invoice", "invoices-window-print-forty-lines"));
+  ASSERT_GE(pages.size(), 2u);
+  for (size_t page = 0; page < pages.size(); ++page) {
+    if (pages[page].find("Row") == std::string::npos) continue;  // a page of notes alone has no table
+    EXPECT_NE(pages[page].find("DESCRIPTION"), std::string::npos) << "page " << page + 1 << ":\n" << pages[page];
+  }
+}
+
+TEST_F(InvoicePrintWindow, AFortyLineInvoiceSplitsNoRow) {
+  save_draft("", 40, kBusinessNotes, wrapping_line);
+  ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+  const std::vector<std::string> pages = pages_of(print("Print Invoice", "invoices-window-print-forty-lines"));
+  ASSERT_GE(pages.size(), 2u);
+  for (int line = 1; line <= 40; ++line) {
+    const int first = page_holding(pages, row_mark(line));
+    EXPECT_NE(first, 0) << "row " << line << " missing";
+    EXPECT_EQ(first, page_holding(pages, end_mark(line))) << "row " << line << " split";
+  }
 }
 
 }  // namespace

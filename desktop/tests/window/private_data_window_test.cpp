@@ -26,7 +26,7 @@ class SessionBus {
     fs::remove(socket_);
     daemon_ = Child({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket_.string()}, {},
                     work / "dbus.log");
-    ready_ = wait_until([&] { return fs::exists(socket_); }, 10s, 50ms);
+    ready_ = wait_until([&] { return fs::exists(socket_); }, kStartBudget, 50ms);
   }
   bool ready() const { return ready_; }
   std::map<std::string, std::string> environment() const {
@@ -70,8 +70,8 @@ TEST(PrivateData, TheProgramMakesItsDataFolderPrivateAtStart) {
   for (const Home* home : {&fresh, &open}) {
     SCOPED_TRACE(home->root.string());
     Child program = start_program(program_path(), *home, display, std::nullopt, work / "private.log");
-    ASSERT_TRUE(wait_until([&] { return fs::exists(home->data_folder() / "quillon.sqlite3-wal"); }, 30s));
-    ASSERT_TRUE(wait_until([&] { return !display.visible_windows("Corvane Quillon").empty(); }, 30s));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(home->data_folder() / "quillon.sqlite3-wal"); }, kStartBudget));
+    ASSERT_TRUE(wait_until([&] { return !display.visible_windows("Corvane Quillon").empty(); }, kStartBudget));
     EXPECT_EQ(mode_of(home->data_folder()), 0700u);
     EXPECT_EQ(mode_of(home->data_folder() / "webview"), 0700u);
     for (const char* name : {"quillon.sqlite3", "quillon.sqlite3-wal", "quillon.sqlite3-shm"}) {
@@ -81,7 +81,7 @@ TEST(PrivateData, TheProgramMakesItsDataFolderPrivateAtStart) {
       EXPECT_EQ(mode_of(home->data_folder() / "backups"), 0700u);
     }
     program.kill_now();
-    program.wait(10s);
+    program.wait(kStepBudget);
   }
 }
 
@@ -95,10 +95,13 @@ TEST(PrivateData, WithoutASessionBusASecondCopyOnTheSameDataFolderEndsAndLeavesT
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (work / "no-bus").string()}};
 
   Child first = start_program(program_path(), home, display, std::nullopt, work / "first.log", no_bus);
-  ASSERT_TRUE(wait_until([&] { return display.visible_windows("Corvane Quillon").size() == 1; }, 30s));
+  // Past the hand-over, so that the count of windows below cannot catch it halfway.
+  ASSERT_TRUE(wait_until([&] {
+    return display.visible_windows(kMainTitle).size() == 1 && display.visible_windows("Corvane Quillon").size() == 1;
+  }, kStartBudget));
 
   Child second = start_program(program_path(), home, display, std::nullopt, work / "second.log", no_bus);
-  const auto status = second.wait(15s);
+  const auto status = second.wait(kStepBudget);
   ASSERT_TRUE(status.has_value()) << "the second copy kept running";
   EXPECT_EQ(*status, 1);
   const std::string output = read_file(work / "second.log");
@@ -107,13 +110,13 @@ TEST(PrivateData, WithoutASessionBusASecondCopyOnTheSameDataFolderEndsAndLeavesT
   EXPECT_FALSE(first.wait(0ms)) << "the first copy ended";
   EXPECT_EQ(display.visible_windows("Corvane Quillon").size(), 1u);
   first.kill_now();
-  first.wait(10s);
+  first.wait(kStepBudget);
 
   // Once the first copy has ended, the folder is free again.
   Child again = start_program(program_path(), home, display, std::nullopt, work / "again.log", no_bus);
-  EXPECT_TRUE(wait_until([&] { return display.visible_windows("Corvane Quillon").size() == 1; }, 30s));
+  EXPECT_TRUE(wait_until([&] { return display.visible_windows("Corvane Quillon").size() == 1; }, kStartBudget));
   again.kill_now();
-  again.wait(10s);
+  again.wait(kStepBudget);
 }
 
 TEST(PrivateData, WithASessionBusASecondStartBringsTheRunningWindowForwardAndEnds) {
@@ -129,32 +132,31 @@ TEST(PrivateData, WithASessionBusASecondStartBringsTheRunningWindowForwardAndEnd
   Child first = start_program(program_path(), home, display, std::nullopt, work / "first.log", bus.environment());
   // Read once: a search while the splash closes may come back empty.
   std::vector<std::string> mains;
-  ASSERT_TRUE(wait_until([&] { return (mains = display.visible_windows(kMainTitle)).size() == 1; }, 40s));
+  ASSERT_TRUE(wait_until([&] { return (mains = display.visible_windows(kMainTitle)).size() == 1; }, kStartBudget));
   const std::string window = mains.front();
 
   for (const fs::path& data_home : {home.root / "data", home.root / "data-link"}) {
     SCOPED_TRACE(data_home.string());
     // Put away (minimised), so that only being brought forward shows it again.
     display.xdotool({"windowminimize", window});
-    ASSERT_TRUE(wait_until([&] { return display.visible_windows(kMainTitle).empty(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return display.visible_windows(kMainTitle).empty(); }, kStepBudget));
 
     auto environment = bus.environment();
     environment["XDG_DATA_HOME"] = data_home.string();
     Child second = start_program(program_path(), home, display, std::nullopt, work / "second.log", environment);
-    const auto status = second.wait(15s);
+    const auto status = second.wait(kStepBudget);
     ASSERT_TRUE(status.has_value()) << "the second start kept running";
     EXPECT_EQ(*status, 0) << read_file(work / "second.log");
 
-    EXPECT_TRUE(wait_until([&] { return display.visible_windows(kMainTitle).size() == 1; }, 10s))
+    EXPECT_TRUE(wait_until([&] { return display.visible_windows(kMainTitle).size() == 1; }, kStepBudget))
         << "the running window was not brought forward";
     EXPECT_EQ(display.visible_windows(kMainTitle), std::vector<std::string>{window});
     EXPECT_EQ(display.visible_windows("Corvane Quillon").size(), 1u);
-    const std::string active = run_capture({"xdotool", "getactivewindow"}, {{"DISPLAY", display.name()}});
-    EXPECT_EQ(active.substr(0, active.find('\n')), window);
+    EXPECT_EQ(display.active_window(), window);
     EXPECT_FALSE(first.wait(0ms)) << "the first copy ended";
   }
   first.kill_now();
-  first.wait(10s);
+  first.wait(kStepBudget);
 }
 
 TEST(PrivateData, WithASessionBusCopiesOnDifferentDataFoldersBothRun) {
@@ -168,12 +170,12 @@ TEST(PrivateData, WithASessionBusCopiesOnDifferentDataFoldersBothRun) {
 
   Child first = start_program(program_path(), one, display, std::nullopt, work / "one.log", bus.environment());
   Child second = start_program(program_path(), two, display, std::nullopt, work / "two.log", bus.environment());
-  EXPECT_TRUE(wait_until([&] { return display.visible_windows(kMainTitle).size() == 2; }, 40s));
+  EXPECT_TRUE(wait_until([&] { return display.visible_windows(kMainTitle).size() == 2; }, kStartBudget));
   EXPECT_FALSE(first.wait(0ms)) << read_file(work / "one.log");
   EXPECT_FALSE(second.wait(0ms)) << read_file(work / "two.log");
   for (Child* program : {&first, &second}) {
     program->kill_now();
-    program->wait(10s);
+    program->wait(kStepBudget);
   }
 }
 

@@ -28,15 +28,17 @@ class RecordsWindow : public SignedInWindow {
 
   // The workspace drawn with what the back end holds now, in the main window once it is shown.
   void show_workspace() {
-    ASSERT_NO_FATAL_FAILURE(reload_until(".app", 20s));
-    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, 20s));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app"));
+    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, kStartBudget));
+    ASSERT_NO_FATAL_FAILURE(wait_for_business_data());
   }
 
   void open_page(const std::string& name) {
-    ASSERT_TRUE(driver_->click("nav[aria-label='Main navigation'] button[aria-label='" + name + "']"))
+    ASSERT_TRUE(click_when_found("nav[aria-label='Main navigation'] button[aria-label='" + name + "']"))
         << driver_->last_error();
     ASSERT_TRUE(wait_until(
-        [&] { return driver_->execute("return document.querySelector('.page-title h1')?.textContent") == name; }, 10s));
+        [&] { return driver_->execute("return document.querySelector('.page-title h1')?.textContent") == name; },
+        kStepBudget));
   }
 
   bool shows(const std::string& text) {
@@ -56,18 +58,22 @@ TEST_F(RecordsWindow, StatementReminderGoesToTheClipboardAndTheCsvToDownloads) {
   mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
   mutate({{"kind", "AddPayment"}, {"request_id", "5b0c1f7e-0d5e-4a55-9e39-3d1c8c2b7a10"}, {"invoice_id", invoice},
           {"amount", "250.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
-  show_workspace();
-  open_page("Customer statements");
-  driver_->execute(R"(
-    const select = document.querySelector('.statement-customer select');
-    select.value = arguments[0];
-    select.dispatchEvent(new Event('change', { bubbles: true }));
-    return true;)",
-                   {customer});
-  ASSERT_TRUE(wait_until([&] { return shows("Payment reminder draft"); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(show_workspace());
+  ASSERT_NO_FATAL_FAILURE(open_page("Customer statements"));
+  // The customer is chosen once the list offers it.
+  ASSERT_TRUE(wait_until([&] {
+    return driver_->execute(R"(
+      const select = document.querySelector('.statement-customer select');
+      if (!select || ![...select.options].some((o) => o.value === arguments[0])) return false;
+      select.value = arguments[0];
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+      return true;)",
+                            {customer}) == true;
+  }, kStepBudget));
+  ASSERT_TRUE(wait_until([&] { return shows("Payment reminder draft"); }, kStepBudget));
 
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Copy reminder']", "xpath")) << driver_->last_error();
-  ASSERT_TRUE(wait_until([&] { return shows("Reminder copied."); }, 10s)) << "the clipboard refused the text";
+  ASSERT_TRUE(wait_until([&] { return shows("Reminder copied."); }, kStepBudget)) << "the clipboard refused the text";
   const std::string copied = run_capture({"xclip", "-selection", "clipboard", "-o"}, {{"DISPLAY", display_->name()}});
   EXPECT_TRUE(copied.starts_with("Hello Anura Silva, your outstanding balance with Window Traders is ")) << copied;
   EXPECT_NE(copied.find("1,000.00. Please let us know if you need a copy of an invoice. Thank you."), std::string::npos) << copied;
@@ -76,7 +82,7 @@ TEST_F(RecordsWindow, StatementReminderGoesToTheClipboardAndTheCsvToDownloads) {
 
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Export statement']", "xpath")) << driver_->last_error();
   const fs::path csv = home_.downloads() / ("customer-statement-" + today() + ".csv");
-  ASSERT_TRUE(wait_until([&] { return fs::exists(csv) && !read_file(csv).empty(); }, 10s));
+  ASSERT_TRUE(wait_until([&] { return fs::exists(csv) && !read_file(csv).empty(); }, kStepBudget));
   const std::string number =
       driver_->execute("return document.querySelector('.universal-panel tbody td').textContent").get<std::string>();
   EXPECT_TRUE(wait_until(
@@ -84,7 +90,7 @@ TEST_F(RecordsWindow, StatementReminderGoesToTheClipboardAndTheCsvToDownloads) {
         return read_file(csv) == "\xEF\xBB\xBF\"Invoice\",\"Invoice date\",\"Due date\",\"Total LKR\",\"Paid LKR\",\"Balance LKR\"\r\n\"" +
                                      number + "\",\"2026-01-05\",\"2026-01-20\",\"1250.00\",\"250.00\",\"1000.00\"";
       },
-      5s))
+      kStepBudget))
       << read_file(csv);
 }
 
@@ -97,30 +103,33 @@ TEST_F(RecordsWindow, PayBillAnswersTheWebViewsPrompt) {
                           {"supplier_name", "ACME Traders"}, {"amount", "100.00"}, {"paid_amount", "40"},
                           {"status", "Partial"}, {"issued_on", "2026-01-05"}, {"due_on", "2026-02-05"}}},
                         {"convert", false}});
-  show_workspace();
-  open_page("Supplier bills");
+  ASSERT_NO_FATAL_FAILURE(show_workspace());
+  ASSERT_NO_FATAL_FAILURE(open_page("Supplier bills"));
 
-  ASSERT_TRUE(driver_->click("//button[normalize-space()='Pay bill']", "xpath")) << driver_->last_error();
+  ASSERT_TRUE(click_when_found("//button[normalize-space()='Pay bill']", "xpath")) << driver_->last_error();
   std::optional<std::string> question;
-  ASSERT_TRUE(wait_until([&] { return (question = driver_->dialog_text()).has_value(); }, 10s)) << "no prompt";
+  ASSERT_TRUE(wait_until([&] { return (question = driver_->dialog_text()).has_value(); }, kStepBudget)) << "no prompt";
   EXPECT_TRUE(question->starts_with("Record payment for INV-7781 (Balance: ")) << *question;
   EXPECT_TRUE(question->ends_with("60.00):\nEnter amount in LKR:")) << *question;
   ASSERT_TRUE(driver_->accept_dialog("100")) << driver_->last_error();
 
-  ASSERT_TRUE(wait_until([&] { return !shows("Pay bill"); }, 10s));
+  ASSERT_TRUE(wait_until([&] { return !shows("Pay bill"); }, kStepBudget));
   const nlohmann::json records = ok("workspace_data", nlohmann::json::object());
   ASSERT_EQ(records.size(), 2u);
   const nlohmann::json& bill = records.at(0);
   EXPECT_EQ(bill.at("paid_amount"), "140.00");
   EXPECT_EQ(bill.at("status"), "Paid");
   display_->screenshot("records-window-bills.png");
+}
 
-  // Every record page draws its panel in the window.
+TEST_F(RecordsWindow, EveryRecordPageDrawsItsPanel) {
+  ASSERT_NO_FATAL_FAILURE(show_workspace());
   for (const std::string page : {"Products & services", "Suppliers", "Quotations", "Recurring invoices", "Credit notes",
                                  "Customer statements"}) {
-    open_page(page);
-    EXPECT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.universal-panel .panel-head h2')") == true; }, 5s))
-        << page;
+    SCOPED_TRACE(page);
+    ASSERT_NO_FATAL_FAILURE(open_page(page));
+    EXPECT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector('.universal-panel .panel-head h2')") == true; },
+                           kStepBudget));
   }
 }
 

@@ -53,19 +53,19 @@ TEST_F(ReportWindow, ExportCsvSavesThePeriodIntoDownloads) {
   ASSERT_TRUE(wait_until([&] {
     const auto ready = driver_->execute("const b = (() => {" + export_button + "})(); return !!b && !b.disabled;");
     return ready == true;
-  }, 20s)) << "the Overview's export button never became available";
-  ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
+  }, kStartBudget)) << "the Overview's export button never became available";
+  ASSERT_NO_FATAL_FAILURE(wait_for_main_window());
   std::this_thread::sleep_for(500ms);
   display_->screenshot("overview-report-window.png");
   ASSERT_TRUE(driver_->click("//button[normalize-space(.)='Export CSV']", "xpath")) << driver_->last_error();
 
   const fs::path file = home_.downloads() / ("corvane-report-" + from + "-" + to + ".csv");
-  ASSERT_TRUE(wait_until([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 10s)) << file;
+  ASSERT_TRUE(wait_until([&] { return fs::exists(file) && fs::file_size(file) > 0; }, kStepBudget)) << file;
   std::string bytes;
   ASSERT_TRUE(wait_until([&] {
     bytes = read_file(file);
     return bytes.ends_with("\"12.50\"");
-  }, 5s)) << bytes;
+  }, kStepBudget)) << bytes;
   EXPECT_EQ(bytes,
             "\xEF\xBB\xBF\"Type\",\"Date\",\"Reference\",\"Description\",\"Amount LKR\"\r\n"
             "\"Invoice subtotal\",\"" + to + "\",\"INV-00001\",\"Ann \"\"A\"\" Lee\",\"123.45\"\r\n"

@@ -27,15 +27,15 @@ class SettingsWindow : public SignedInWindow {
     ASSERT_NO_FATAL_FAILURE(SignedInWindow::SetUp());
     ASSERT_NO_FATAL_FAILURE(start_signed_in(false));
     // The main window is on screen once the splash has handed over.
-    ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
+    ASSERT_NO_FATAL_FAILURE(wait_for_main_window());
   }
 
   // Draws the page afresh (the gate asks for the account state again) and opens a settings section.
   void open_section(const std::string& label) {
-    ASSERT_NO_FATAL_FAILURE(reload_until(".app .sidebar", 20s));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute(kClick, {".sidebar nav button", "Settings"}) == true; }, 10s));
-    ASSERT_TRUE(wait_until([&] { return driver_->execute(kClick, {".settings-index nav button", label}) == true; }, 10s));
-    ASSERT_TRUE(wait_until([&] { return text_of("#settings-section-title") == label; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app .sidebar"));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute(kClick, {".sidebar nav button", "Settings"}) == true; }, kStepBudget));
+    ASSERT_TRUE(wait_until([&] { return driver_->execute(kClick, {".settings-index nav button", label}) == true; }, kStepBudget));
+    ASSERT_TRUE(wait_until([&] { return text_of("#settings-section-title") == label; }, kStepBudget));
   }
 };
 
@@ -52,21 +52,17 @@ TEST_F(SettingsWindow, TheBackupLandsInDownloadsParsesBackToTheSnapshotAndPasses
   const auto saved = driver_->invoke(
       "mutate", {{"mutation", {{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Ama Perera"}, {"email", "ama@example.lk"}, {"address", "Kandy"}}}}}});
   ASSERT_TRUE(saved.contains("ok")) << saved.dump();
-  open_section("Backup & restore");
+  ASSERT_NO_FATAL_FAILURE(open_section("Backup & restore"));
   // The page backs up what it has loaded: wait until its first load has finished.
-  ASSERT_TRUE(wait_until([&] {
-    return driver_->execute_async(
-               "window.__QUILLON__.invoke('get_snapshot', {}).then(() => done(true), () => done(false));") == true;
-  }, 10s));
-  std::this_thread::sleep_for(1s);
+  ASSERT_NO_FATAL_FAILURE(wait_for_business_data());
   ASSERT_TRUE(driver_->execute(kClick, {".backup-manager button", "Download complete backup (.json)"}) == true);
   fs::path backup;
-  ASSERT_TRUE(wait_until([&] { return !(backup = find_backup(home_.downloads())).empty(); }, 10s));
+  ASSERT_TRUE(wait_until([&] { return !(backup = find_backup(home_.downloads())).empty(); }, kStepBudget));
   std::string text;
   ASSERT_TRUE(wait_until([&] {
     text = read_file(backup);
     return nlohmann::json::accept(text);
-  }, 10s));
+  }, kStepBudget));
   EXPECT_EQ(text_of(".backup-manager .notice"),
             "Backup downloaded successfully. Keep this file in a secure location or external drive.");
 
@@ -95,14 +91,14 @@ TEST_F(SettingsWindow, TheBackupLandsInDownloadsParsesBackToTheSnapshotAndPasses
     input.dispatchEvent(new Event('change', {bubbles: true}));
     return true;)",
                    {backup.filename().string(), text});
-  EXPECT_TRUE(wait_until([&] { return text_of(".backup-manager .notice") == "Backup file inspected and verified successfully."; }, 10s))
+  EXPECT_TRUE(wait_until([&] { return text_of(".backup-manager .notice") == "Backup file inspected and verified successfully."; }, kStepBudget))
       << text_of(".backup-manager .notice");
   shot("inspected");
 }
 
 TEST_F(SettingsWindow, ResetDefaultsAsksThroughTheWebViewsConfirmation) {
   driver_->execute("localStorage.setItem('corvane-quillon-preferences', JSON.stringify({defaultDueDays: 30})); return true;");
-  open_section("Preferences & customize");
+  ASSERT_NO_FATAL_FAILURE(open_section("Preferences & customize"));
   const auto stored_days = [&] {
     return driver_->execute("return JSON.parse(localStorage.getItem('corvane-quillon-preferences')).defaultDueDays");
   };
@@ -112,7 +108,7 @@ TEST_F(SettingsWindow, ResetDefaultsAsksThroughTheWebViewsConfirmation) {
 
   driver_->execute(press_reset);
   std::optional<std::string> question;
-  ASSERT_TRUE(wait_until([&] { return (question = driver_->dialog_text()).has_value(); }, 10s)) << driver_->last_error();
+  ASSERT_TRUE(wait_until([&] { return (question = driver_->dialog_text()).has_value(); }, kStepBudget)) << driver_->last_error();
   EXPECT_EQ(*question, "Reset all custom preferences to standard defaults?");
   shot("confirm");
   ASSERT_TRUE(driver_->dismiss_dialog()) << driver_->last_error();
@@ -121,10 +117,10 @@ TEST_F(SettingsWindow, ResetDefaultsAsksThroughTheWebViewsConfirmation) {
   EXPECT_EQ(text_of(".preferences-saved"), nullptr);
 
   driver_->execute(press_reset);
-  ASSERT_TRUE(wait_until([&] { return driver_->dialog_text().has_value(); }, 10s));
+  ASSERT_TRUE(wait_until([&] { return driver_->dialog_text().has_value(); }, kStepBudget));
   ASSERT_TRUE(driver_->accept_dialog()) << driver_->last_error();
-  EXPECT_TRUE(wait_until([&] { return stored_days() == 14; }, 5s));
-  EXPECT_TRUE(wait_until([&] { return text_of(".preferences-saved") == "Preferences successfully saved to this workstation!"; }, 5s));
+  EXPECT_TRUE(wait_until([&] { return stored_days() == 14; }, kStepBudget));
+  EXPECT_TRUE(wait_until([&] { return text_of(".preferences-saved") == "Preferences successfully saved to this workstation!"; }, kStepBudget));
 }
 
 }  // namespace

@@ -45,25 +45,65 @@ void WindowTest::start_automation(const Home& home, const std::map<std::string, 
 }
 
 void WindowTest::load_page(const std::string& page) {
-  ASSERT_TRUE(driver_->switch_to_page(page)) << page;
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, 10s)) << page;
+  // Right after start the window may still be on its first, empty document.
+  ASSERT_TRUE(wait_until([&] { return driver_->switch_to_page(page); }, kStartBudget)) << page;
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.readyState") == "complete"; }, kStartBudget))
+      << page;
+}
+
+void WindowTest::wait_for_main_window(std::string* window) {
+  // Read the window list once per look: around the hand-over it can be empty between two reads.
+  std::vector<std::string> mains;
+  ASSERT_TRUE(wait_until([&] {
+    mains = display_->visible_windows(kMainTitle);
+    return !mains.empty();
+  }, kStartBudget)) << "the main window never came";
+  if (window != nullptr) *window = mains.front();
 }
 
 nlohmann::json WindowTest::text_of(const std::string& selector) {
   return driver_->execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", {selector});
 }
 
+bool WindowTest::click_when_found(const std::string& selector, const std::string& strategy) {
+  if (!wait_until([&] { return driver_->finds(selector, strategy); }, kStepBudget)) return false;
+  return driver_->click(selector, strategy);
+}
+
 void WindowTest::shot(const std::string& name) {
   display_->screenshot(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name + ".png");
 }
 
-void WindowTest::drag_pointer() {
+void WindowTest::drag_pointer(const std::string& window) {
+  const std::string moved = window.empty() ? display_->active_window() : window;
+  const auto start = display_->geometry(moved);
+  driver_->execute(
+      "window.__quillonPressed = false;"
+      "document.addEventListener('mousedown', () => { window.__quillonPressed = true; }, {capture: true, once: true});"
+      "return true;");
   display_->xdotool({"mousedown", "1"});
-  std::this_thread::sleep_for(400ms);
-  display_->xdotool({"mousemove_relative", "--", "40", "30"});
-  std::this_thread::sleep_for(100ms);
-  display_->xdotool({"mousemove_relative", "--", "60", "40"});
-  std::this_thread::sleep_for(300ms);
+  // The page asks for the move on the press; once a later command has been answered, the program has
+  // taken that request (commands are answered in arrival order), and the next motion starts the move.
+  wait_until([&] { return driver_->execute("return window.__quillonPressed") == true; }, kStepBudget);
+  driver_->invoke("auth_window", {{"action", "none"}});
+  // The window manager takes the pointer over some time after the first motion and from then on keeps
+  // the window where the pointer is, measured from the motion that started the move. So the pointer goes
+  // on in small steps to (100, 70), then stirs in place until the window has followed (by at least
+  // (60, 40): a busy program may see its first motion a few steps late).
+  int x = 0, y = 0;
+  wait_until(
+      [&] {
+        if (x < 100) {
+          display_->xdotool({"mousemove_relative", "--", "10", "7"});
+          x += 10, y += 7;
+        } else {
+          display_->xdotool({"mousemove_relative", "--", "1", "0"});
+          display_->xdotool({"mousemove_relative", "--", "-1", "0"});
+        }
+        const auto now = display_->geometry(moved);
+        return x >= 100 && start && now && now->x - start->x >= 60 && now->y - start->y >= 40;
+      },
+      kStepBudget, 50ms);
   display_->xdotool({"mouseup", "1"});
 }
 
@@ -77,14 +117,27 @@ void SignedInWindow::sign_in(bool remember) {
   const nlohmann::json signed_in = driver_->invoke(
       "account_action",
       {{"action", "local_login"}, {"input", {{"email", kEmail}, {"password", kPassword}, {"rememberSession", remember}}}});
-  ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+  ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump() << " " << driver_->last_error();
 }
 
 void SignedInWindow::reload_until(const std::string& selector, std::chrono::milliseconds timeout) {
-  driver_->execute("location.reload(); return true;");
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.querySelector(arguments[0])", {selector}) == true; },
-                         timeout))
+  // The mark goes with the old document, so its own elements cannot pass for the new one's.
+  driver_->execute("window.__quillonBeforeReload = true; location.reload(); return true;");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return driver_->execute("return !window.__quillonBeforeReload && !!document.querySelector(arguments[0])",
+                                {selector}) == true;
+      },
+      timeout))
       << selector;
+}
+
+void SignedInWindow::wait_for_business_data() {
+  // The notification summary at the top of every page reads "Workspace preview" until then.
+  ASSERT_TRUE(wait_until([&] {
+    const nlohmann::json status = text_of(".home-notifications-status");
+    return status.is_string() && status != "Workspace preview";
+  }, kStartBudget)) << "the workspace never loaded its data";
 }
 
 std::string SignedInWindow::mutate(const nlohmann::json& mutation) {

@@ -37,12 +37,19 @@ class WindowTest : public ::testing::Test {
   void start_automation(const Home& home, const std::map<std::string, std::string>& extra = {});
   // Switches to the window showing `page` ("index.html", "splash.html") and waits until it has loaded.
   void load_page(const std::string& page = "index.html");
+  // Waits for the hand-over until the main window is on screen; `window` receives its X window.
+  void wait_for_main_window(std::string* window = nullptr);
   // The text of the first element the selector finds, or null.
   nlohmann::json text_of(const std::string& selector);
+  // Waits until the selector finds an element (a page draws what it loads a moment later), then clicks
+  // it as a user would; answers whether it was clicked. A failure is in driver_->last_error().
+  bool click_when_found(const std::string& selector, const std::string& strategy = "css selector");
   // A picture of the screen named after the running test.
   void shot(const std::string& name);
-  // A left-button drag from where the pointer is, by (100, 70) in two moves, as a hand makes it.
-  void drag_pointer();
+  // A left-button drag from where the pointer is, by (100, 70), as a hand makes it, over the page in the
+  // driver's current window; ends once `window` (default: the active one) has followed the pointer, or
+  // after kStepBudget.
+  void drag_pointer(const std::string& window = {});
 
   std::filesystem::path work_;
   std::unique_ptr<VirtualDisplay> display_;
@@ -67,8 +74,11 @@ class SignedInWindow : public WindowTest {
     ASSERT_NO_FATAL_FAILURE(sign_in(remember));
   }
   // Reloads the page, which draws the workspace for the signed-in owner, and waits until the
-  // selector finds an element in it.
-  void reload_until(const std::string& selector, std::chrono::milliseconds timeout);
+  // selector finds an element in the new document.
+  void reload_until(const std::string& selector, std::chrono::milliseconds timeout = kStartBudget);
+  // Waits until the workspace in the page has loaded the business data (until then its pages show a
+  // preview without it).
+  void wait_for_business_data();
   // Sends a mutation, which must succeed, and answers the id it gives back.
   std::string mutate(const nlohmann::json& mutation);
 

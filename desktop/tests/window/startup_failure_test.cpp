@@ -66,9 +66,9 @@ TEST(StartupFailure, StopsWithTheMessageInADialogAndANonZeroStatus) {
     const fs::path log = work / (std::string(c.name) + ".log");
     Child program = start_program(program_path(), home, display, std::nullopt, log);
 
-    ASSERT_TRUE(wait_until([&] { return read_file(log).find(c.message) != std::string::npos; }, 15s))
+    ASSERT_TRUE(wait_until([&] { return read_file(log).find(c.message) != std::string::npos; }, kStartBudget))
         << read_file(log);
-    ASSERT_TRUE(wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, 10s))
+    ASSERT_TRUE(wait_until([&] { return !display.visible_windows("^Corvane Quillon$").empty(); }, kStepBudget))
         << "no message dialog";
     std::this_thread::sleep_for(300ms);
     display.screenshot(std::string("StartupFailure-") + c.name + ".png");
@@ -77,7 +77,7 @@ TEST(StartupFailure, StopsWithTheMessageInADialogAndANonZeroStatus) {
     const std::string dialog = display.visible_windows("^Corvane Quillon$").front();
     display.xdotool({"windowactivate", "--sync", dialog});
     display.xdotool({"key", "Return"});
-    const auto status = program.wait(10s);
+    const auto status = program.wait(kStepBudget);
     ASSERT_TRUE(status) << "the program did not end after the dialog";
     EXPECT_NE(*status, 0);
     EXPECT_GT(*status, 0) << "ended by a signal";

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "account/local_password.h"
 #include "common/base64.h"
 #include "common/random.h"
+#include "wait_until.h"
 
 namespace quillon::window_test {
 
@@ -175,15 +177,18 @@ int free_loopback_port() {
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                 std::chrono::milliseconds step) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(step);
-  }
+  return testing::wait_until(condition, timeout, step);
 }
 
 namespace {
+
+// The pid written in an X server's lock file (0 when there is none).
+pid_t lock_owner(const std::string& number) {
+  std::ifstream lock_file("/tmp/.X" + number + "-lock");
+  pid_t owner = 0;
+  lock_file >> owner;
+  return owner;
+}
 
 // An X server's lock file names its process. A lock whose process is gone was left by a server
 // that was killed: the number is free again, as the server itself would decide, and the stale
@@ -191,10 +196,8 @@ namespace {
 bool display_number_taken(const std::string& number) {
   const fs::path lock = "/tmp/.X" + number + "-lock";
   const fs::path socket = "/tmp/.X11-unix/X" + number;
-  std::ifstream lock_file(lock);
-  if (!lock_file) return fs::exists(socket);
-  pid_t owner = 0;
-  lock_file >> owner;
+  if (!fs::exists(lock)) return fs::exists(socket);
+  const pid_t owner = lock_owner(number);
   if (owner <= 0 || ::kill(owner, 0) == 0 || errno == EPERM) return true;
   std::error_code ignored;
   fs::remove(lock, ignored);
@@ -214,19 +217,26 @@ VirtualDisplay::VirtualDisplay(const fs::path& work) {
     Child xvfb({"Xvfb", ":" + number, "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
                 "-noreset"},
                {}, work / ("xvfb-" + number + ".log"));
-    const bool up = wait_until([&] { return fs::exists("/tmp/.X11-unix/X" + number); }, 5s, 50ms);
-    if (!up || xvfb.wait(200ms)) continue;  // someone else took the number, or it failed
+    // Ours once its lock names it and it answers a client; a server that ends (another one took
+    // the number between the check and the start) sends us on to the next number.
+    const auto answers = [&] {
+      return lock_owner(number) == xvfb.pid() &&
+             !run_capture({"xdotool", "getdisplaygeometry"}, {{"DISPLAY", ":" + number}}).empty();
+    };
+    wait_until([&] { return xvfb.wait(0ms).has_value() || answers(); }, kStartBudget, 50ms);
+    if (xvfb.wait(0ms) || !answers()) continue;
     name_ = ":" + number;
     xvfb_ = std::move(xvfb);
     break;
   }
   if (name_.empty()) return;
   openbox_ = Child({"openbox", "--sm-disable"}, {{"DISPLAY", name_}, {"HOME", work.string()}}, work / "openbox.log");
-  // The window manager is ready once it has claimed the screen.
-  wait_until([&] { return run_capture({"xdotool", "search", "--class", "openbox"}, {{"DISPLAY", name_}}).size() > 0 ||
-                          fs::file_size(work / "openbox.log") > 0; },
-             1500ms, 100ms);
-  std::this_thread::sleep_for(300ms);
+  // The window manager is ready once it has claimed the screen (its own window is then there); until
+  // then a window would be mapped where the program asks, unplaced and undecorated.
+  const bool managed = wait_until(
+      [&] { return !run_capture({"xdotool", "search", "--class", "openbox"}, {{"DISPLAY", name_}}).empty(); },
+      kStartBudget, 50ms);
+  if (!managed) name_.clear();
 }
 
 VirtualDisplay::~VirtualDisplay() {
@@ -264,6 +274,11 @@ std::optional<Geometry> VirtualDisplay::geometry(const std::string& window) cons
   }
   if (found != 4) return std::nullopt;
   return g;
+}
+
+std::string VirtualDisplay::active_window() const {
+  const std::string active = run_capture({"xdotool", "getactivewindow"}, {{"DISPLAY", name_}});
+  return active.substr(0, active.find('\n'));
 }
 
 void VirtualDisplay::xdotool(const std::vector<std::string>& args) const {
@@ -345,13 +360,22 @@ WebDriver::WebDriver(int inspector_port, const fs::path& work) : port_(free_loop
   driver_ = Child({"WebKitWebDriver", "--port=" + std::to_string(port_),
                    "--target=127.0.0.1:" + std::to_string(inspector_port)},
                   {}, work / "webdriver.log");
+  // Scripts may run as long as the busiest machine needs (a WebDriver's own default is 30 s). No command
+  // waits for a page to finish loading: a test waits for what it needs of the page itself, and a command
+  // that met a window just closing by the hand-over would otherwise hang for the whole load time-out.
+  const nlohmann::json capabilities = {
+      {"alwaysMatch",
+       {{"pageLoadStrategy", "none"},
+        {"timeouts",
+         {{"script", std::chrono::milliseconds(kScriptBudget).count()},
+          {"pageLoad", std::chrono::milliseconds(kStepBudget).count()}}}}}};
   wait_until(
       [&] {
-        nlohmann::json answer = call("POST", "/session", {{"capabilities", nlohmann::json::object()}});
+        nlohmann::json answer = call("POST", "/session", {{"capabilities", capabilities}});
         if (answer.is_object() && answer.contains("sessionId")) session_ = answer["sessionId"];
         return !session_.empty();
       },
-      30s, 250ms);
+      kStartBudget, 250ms);
 }
 
 WebDriver::~WebDriver() {
@@ -369,14 +393,21 @@ nlohmann::json WebDriver::call(const std::string& method, const std::string& pat
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+  // Longer than the longest script, which answers within its own budget.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>((kScriptBudget + kStepBudget).count()));
   if (method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
   }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+  const auto started = std::chrono::steady_clock::now();
   const CURLcode code = curl_easy_perform(curl);
+  // A call that takes long is what a test that fails on a busy machine needs to be read by.
+  if (const auto took = std::chrono::steady_clock::now() - started; took > kStepBudget / 4) {
+    std::fprintf(stderr, "WebDriver %s %s took %lld s\n", method.c_str(), path.c_str(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(took).count()));
+  }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   if (code != CURLE_OK) {
@@ -403,6 +434,12 @@ bool WebDriver::click(const std::string& selector, const std::string& strategy) 
   call("POST", "/session/" + session_ + "/element/" + found.begin().value().get<std::string>() + "/click",
        nlohmann::json::object());
   return last_error_.empty();
+}
+
+bool WebDriver::finds(const std::string& selector, const std::string& strategy) {
+  const nlohmann::json found =
+      call("POST", "/session/" + session_ + "/element", {{"using", strategy}, {"value", selector}});
+  return found.is_object() && !found.empty();
 }
 
 std::optional<std::string> WebDriver::dialog_text() {

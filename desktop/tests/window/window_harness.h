@@ -18,6 +18,15 @@ namespace quillon::window_test {
 
 using namespace std::chrono_literals;
 
+// How long a wait may last on a busy machine (a load of 13 on 8 cores, two test runs at once). A wait
+// ends the moment its condition holds, so these only bound how long a test that has already failed goes on.
+// kStartBudget: a display, a program, a WebDriver session or a page coming up.
+// kStepBudget: the page, the program or the window answering one action.
+inline constexpr std::chrono::seconds kStartBudget{180};
+inline constexpr std::chrono::seconds kStepBudget{60};
+// The longest a script run in a page may take (a whole seeding of the workspace included).
+inline constexpr std::chrono::seconds kScriptBudget{300};
+
 // A child process; killed (whole process group) when the object goes unless it has ended.
 class Child {
  public:
@@ -62,6 +71,8 @@ class VirtualDisplay {
   // X windows mapped on screen whose title matches the regular expression.
   std::vector<std::string> visible_windows(const std::string& title_regex) const;
   std::optional<Geometry> geometry(const std::string& window) const;
+  // The window that has the keyboard focus (empty when none has).
+  std::string active_window() const;
   void xdotool(const std::vector<std::string>& args) const;
   // Saves a picture of the whole screen under the build's screenshot folder.
   void screenshot(const std::string& file) const;
@@ -84,6 +95,10 @@ struct Home {
 // Writes the account settings of a local account whose onboarding is done, so that local_login
 // with these credentials opens the workspace. Answers false when the settings cannot be made.
 bool write_local_account(const std::filesystem::path& data_folder, const std::string& email, const std::string& password);
+
+// Added to the automation build's environment: the splash stays on screen (no hand-over) for an hour,
+// so a test can look at the splash phase however busy the machine is.
+inline const std::map<std::string, std::string> kSplashStays = {{"QUILLON_HANDOVER_DELAY_MS", "3600000"}};
 
 // The program, started with WebKit's inspector server on a loopback port when `automation_port`;
 // `extra` adds to or replaces variables of its environment.
@@ -113,6 +128,8 @@ class WebDriver {
   // Clicks the first element matching the selector (CSS, or "xpath") as a user would (a real pointer click,
   // so the page sees a user gesture); answers whether it was found and clicked.
   bool click(const std::string& selector, const std::string& strategy = "css selector");
+  // Whether the selector finds an element in the current page now.
+  bool finds(const std::string& selector, const std::string& strategy = "css selector");
   // The web view's own alert, confirm or prompt dialog: its text (none when no dialog is open),
   // and answering it (a prompt takes `text` first).
   std::optional<std::string> dialog_text();

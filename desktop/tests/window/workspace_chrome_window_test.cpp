@@ -17,15 +17,16 @@ class WorkspaceChromeWindow : public SignedInWindow {
   // Signs the local owner in and waits for the workspace in the main window on screen.
   void open_workspace() {
     ASSERT_NO_FATAL_FAILURE(start_signed_in(true));
-    ASSERT_NO_FATAL_FAILURE(reload_until(".app .workspace-drag", 15s));
-    // Read once: around the hand-over from the splash the list of windows on screen can change.
-    std::vector<std::string> shown;
+    ASSERT_NO_FATAL_FAILURE(reload_until(".app .workspace-drag"));
+    ASSERT_NO_FATAL_FAILURE(wait_for_main_window(&window_));
+    // The window manager has placed it once two looks a moment apart agree.
+    std::optional<Geometry> last;
     ASSERT_TRUE(wait_until([&] {
-      shown = display_->visible_windows(kMainTitle);
-      return !shown.empty();
-    }, 20s));
-    window_ = shown.front();
-    std::this_thread::sleep_for(500ms);
+      const auto now = frame();
+      const bool settled = now && last && now->x == last->x && now->y == last->y && now->width == last->width;
+      last = now;
+      return settled;
+    }, kStepBudget, 250ms));
   }
 
   std::optional<Geometry> frame() const { return display_->geometry(window_); }
@@ -52,9 +53,8 @@ class WorkspaceChromeWindow : public SignedInWindow {
   std::string window_;
 };
 
-TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximisesAndRestores) {
-  open_workspace();
-  if (HasFatalFailure()) return;
+TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(open_workspace());
   const auto before = frame();
   ASSERT_TRUE(before);
   ASSERT_EQ(before->width, 1440);
@@ -63,21 +63,26 @@ TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximises
   const auto strip = centre_of(".workspace-drag");
   ASSERT_GE(strip.first, 0) << "no drag strip";
   move_to(strip);
-  drag_pointer();
+  drag_pointer(window_);
   ASSERT_TRUE(wait_until([&] {
     auto g = frame();
     return g && g->x > before->x + 50 && g->y > before->y + 30;
-  }, 5s)) << "the window did not follow the drag strip";
+  }, kStepBudget)) << "the window did not follow the drag strip";
   display_->screenshot("workspace-chrome-dragged.png");
+}
 
-  // A double click maximises; another restores. Neither moves the window by a drag.
-  std::this_thread::sleep_for(600ms);
+TEST_F(WorkspaceChromeWindow, ADoubleClickOnTheDragStripMaximisesAndAnotherRestores) {
+  ASSERT_NO_FATAL_FAILURE(open_workspace());
+  const auto before = frame();
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->width, 1440);
+  // Neither double click moves the window by a drag.
   move_to(centre_of(".workspace-drag"));
   display_->xdotool({"click", "--repeat", "2", "--delay", "120", "1"});
   ASSERT_TRUE(wait_until([&] {
     auto g = frame();
     return g && g->width == 1920 && g->height == 1200;
-  }, 5s)) << "a double click on the strip did not maximise";
+  }, kStepBudget)) << "a double click on the strip did not maximise";
   std::this_thread::sleep_for(300ms);
   display_->screenshot("workspace-chrome-maximised.png");
   std::this_thread::sleep_for(600ms);
@@ -86,19 +91,18 @@ TEST_F(WorkspaceChromeWindow, TheDragStripMovesTheWindowAndADoubleClickMaximises
   ASSERT_TRUE(wait_until([&] {
     auto g = frame();
     return g && g->width == 1440 && g->height == 960;
-  }, 5s)) << "a second double click did not restore";
+  }, kStepBudget)) << "a second double click did not restore";
   EXPECT_EQ(driver_->execute("return document.querySelector('.workspace-toast') === null"), true);
 }
 
 TEST_F(WorkspaceChromeWindow, AltShiftShortcutsFollowThePhysicalKey) {
-  open_workspace();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(open_workspace());
   // Give the page the keyboard focus with a click on its title, as a person would.
   move_to(centre_of(".page-title h1"));
   display_->xdotool({"click", "1"});
 
   display_->xdotool({"key", "alt+shift+c"});
-  ASSERT_TRUE(wait_until([&] { return current_page() == "Customers"; }, 5s)) << current_page();
+  ASSERT_TRUE(wait_until([&] { return current_page() == "Customers"; }, kStepBudget)) << current_page();
 
   // The search field keeps the keys for itself.
   move_to(centre_of("input[aria-label='Search customers']"));
@@ -112,7 +116,7 @@ TEST_F(WorkspaceChromeWindow, AltShiftShortcutsFollowThePhysicalKey) {
   display_->xdotool({"click", "1"});
   run_capture({"setxkbmap", "-display", display_->name(), "fr"});
   display_->xdotool({"key", "alt+shift+a"});
-  ASSERT_TRUE(wait_until([&] { return current_page() == "Quotations"; }, 5s)) << current_page();
+  ASSERT_TRUE(wait_until([&] { return current_page() == "Quotations"; }, kStepBudget)) << current_page();
   run_capture({"setxkbmap", "-display", display_->name(), "us"});
   display_->screenshot("workspace-chrome-shortcut.png");
 }

@@ -16,26 +16,30 @@ class WorkspaceDialogWindow : public SignedInWindow {
 
 TEST_F(WorkspaceDialogWindow, ANewCustomerTypedIntoTheDialogIsListed) {
   ASSERT_NO_FATAL_FAILURE(start_signed_in(true));
-  ASSERT_NO_FATAL_FAILURE(reload_until(".app .page-title", 15s));
+  ASSERT_NO_FATAL_FAILURE(reload_until(".app .page-title"));
 
-  ASSERT_TRUE(wait_until([&] { return !display_->visible_windows(kMainTitle).empty(); }, 20s));
-  std::this_thread::sleep_for(500ms);
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(wait_for_main_window(&main));
+  // The keyboard goes to the window that has the focus: the main window, once the hand-over has given it.
+  ASSERT_TRUE(wait_until([&] { return display_->active_window() == main; }, kStepBudget));
 
   ASSERT_TRUE(driver_->click("nav button[aria-label='Customers']"));
-  ASSERT_TRUE(wait_until([&] { return text_of(".page-title h1") == "Customers"; }, 5s)) << text_of(".page-title h1");
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return !document.querySelector('.page-title .primary').disabled") == true; }, 10s));
+  ASSERT_TRUE(wait_until([&] { return text_of(".page-title h1") == "Customers"; }, kStepBudget)) << text_of(".page-title h1");
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return !document.querySelector('.page-title .primary').disabled") == true; },
+                         kStepBudget));
   ASSERT_TRUE(driver_->click(".page-title .primary"));
-  ASSERT_TRUE(wait_until([&] { return text_of("dialog[open] h2") == "New customer"; }, 5s));
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.activeElement.maxLength") == 120; }, 5s));
+  ASSERT_TRUE(wait_until([&] { return text_of("dialog[open] h2") == "New customer"; }, kStepBudget));
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return document.activeElement.maxLength") == 120; }, kStepBudget));
 
   display_->xdotool({"type", "--delay", "20", "Tea House of Kandy"});
   display_->xdotool({"key", "Return"});
-  ASSERT_TRUE(wait_until([&] { return driver_->execute("return !document.querySelector('dialog[open]')") == true; }, 10s))
+  ASSERT_TRUE(wait_until([&] { return driver_->execute("return !document.querySelector('dialog[open]')") == true; },
+                         kStepBudget))
       << text_of("dialog[open] [role=alert]");
   ASSERT_TRUE(wait_until([&] {
     const auto row = text_of("tbody tr strong");
     return row.is_string() && row.get<std::string>() == "Tea House of Kandy";
-  }, 10s));
+  }, kStepBudget));
   EXPECT_NE(text_of(".workspace-toast").dump().find("Saved on this device."), std::string::npos);
   std::this_thread::sleep_for(300ms);
   display_->screenshot("workspace-dialog-customer-listed.png");

@@ -116,6 +116,42 @@ TEST(SaveWorkspaceRecord, IdsBodiesAndTheAuditRow) {
   EXPECT_EQ(ledger.audit_rows(), 4);
 }
 
+// A record of another kind under the profile's id would make every later save of the profile answer
+// "Record type cannot change.": the id is refused for every other kind, and the profile keeps saving.
+TEST(SaveWorkspaceRecord, TheBusinessIdIsKeptForTheBusinessProfile) {
+  Ledger ledger;
+  std::string customer = ledger.customer("Ann");
+  Json quotation = quote(customer);
+  const std::vector<Json> others = {
+      Json{{"kind", "item"}, {"name", "x"}, {"price", "1"}, {"tax", "0"}},
+      Json{{"kind", "supplier"}, {"name", "x"}},
+      quotation,
+      Json{{"kind", "bill"}, {"name", "x"}},
+      Json{{"kind", "recurring"}, {"name", "x"}},
+      Json{{"kind", "credit_note"}, {"name", "x"}},
+  };
+  for (Json record : others) {
+    record["id"] = "business";
+    auto answer = save_workspace_record(ledger.connection(), record);
+    ASSERT_FALSE(answer.has_value()) << record.dump();
+    EXPECT_EQ(answer.error(), "The id business is reserved for the business profile.") << record.dump();
+    // The same record under an id of its own is fine.
+    record["id"] = "not-business";
+    EXPECT_TRUE(save_workspace_record(ledger.connection(), record).has_value()) << record.dump();
+    exec(ledger.connection(), "DELETE FROM workspace_records; DELETE FROM audit;");
+  }
+  EXPECT_EQ(ledger.count("workspace_records"), 0);
+
+  for (const char* name : {"Ceylon Trading", "Ceylon Trading Ltd"}) {
+    auto saved = save_workspace_record(ledger.connection(), Json{{"kind", "business"}, {"id", "business"}, {"name", name}});
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(*saved, "business");
+  }
+  EXPECT_EQ(query_text(ledger.connection(), "SELECT kind||'|'||json_extract(body,'$.name') FROM workspace_records"),
+            "business|Ceylon Trading Ltd");
+  EXPECT_EQ(ledger.audit_rows(), 2);
+}
+
 TEST(ListWorkspaceRecords, NewestFirstAndAReplacedBodyKeepsItsPlace) {
   Ledger ledger;
   for (const char* id : {"A", "B", "C"}) {
@@ -243,9 +279,10 @@ TEST(ConvertQuote, FailuresWriteNothingAndGiveTheNumberBack) {
   FixedLocalDateClock clock("2026-03-07");
   std::int64_t audit = ledger.audit_rows();
 
-  EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), *bill, clock).error(), "Query returned no rows");
-  EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), *recurring, clock).error(), "Query returned no rows");
-  EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), "missing", clock).error(), "Query returned no rows");
+  // No quotation under the id: none at all, or a record of another kind.
+  for (const std::string& id : {*bill, *recurring, std::string("missing"), std::string()}) {
+    EXPECT_EQ(convert_quote_to_invoice(ledger.connection(), id, clock).error(), "Quotation not found.") << id;
+  }
 
   // Stored bodies the page can no longer fix: each answers its reader's text.
   exec(ledger.connection(),

@@ -11,15 +11,15 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cstring>
+#include <system_error>
 
 namespace quillon::tools {
 namespace {
 
-constexpr int kIoTimeoutSeconds = 30;
-// The whole request head must arrive within this time, however slowly its bytes trickle in, so a
-// few slow clients cannot keep every connection slot taken.
-constexpr auto kHeadDeadline = std::chrono::seconds(5);
+// An answer is written by a thread of its own; a client that stops reading it is given up on.
+constexpr int kSendTimeoutSeconds = 30;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -78,27 +78,6 @@ HttpServerResponse plain(int status, std::string body) {
   return response;
 }
 
-// Reads until the head is complete; whatever of the body came with it stays in `buffer`. A head not
-// complete by its deadline answers 408.
-std::expected<std::size_t, int> read_head(int fd, std::string& buffer) {
-  char chunk[8192];
-  const auto deadline = std::chrono::steady_clock::now() + kHeadDeadline;
-  for (;;) {
-    if (auto end = buffer.find("\r\n\r\n"); end != std::string::npos) return end;
-    if (buffer.size() > LoopbackHttpServer::kHeadLimit) return std::unexpected(413);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::unexpected(408);
-    pollfd wait{fd, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return std::unexpected(408);
-    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::unexpected(0);  // closed or timed out: nothing to answer
-    buffer.append(chunk, static_cast<std::size_t>(got));
-  }
-}
-
 std::expected<HttpServerRequest, int> parse_head(std::string_view head) {
   HttpServerRequest request;
   auto line_end = head.find("\r\n");
@@ -139,6 +118,22 @@ std::optional<std::string> ambiguous_header(const HttpServerRequest& request) {
   return std::nullopt;
 }
 
+// The length of the body the head announces, or the answer that refuses the head.
+std::expected<std::size_t, HttpServerResponse> announced_body(const HttpServerRequest& request) {
+  // Two Host headers, or Content-Lengths that disagree, make the request ambiguous (RFC 9112):
+  // refused rather than served by the first.
+  if (auto ambiguous = ambiguous_header(request)) return std::unexpected(plain(400, *ambiguous));
+  if (request.header("transfer-encoding")) return std::unexpected(plain(411, "Send the body with a Content-Length.\n"));
+  std::size_t length = 0;
+  if (auto declared = request.header("content-length")) {
+    auto [end, error] = std::from_chars(declared->data(), declared->data() + declared->size(), length);
+    if (error != std::errc() || end != declared->data() + declared->size())
+      return std::unexpected(plain(400, "Malformed Content-Length.\n"));
+  }
+  if (length > LoopbackHttpServer::kBodyLimit) return std::unexpected(plain(413, "Request body too large.\n"));
+  return length;
+}
+
 }  // namespace
 
 std::optional<std::string> HttpServerRequest::header(std::string_view lower_name) const {
@@ -149,8 +144,9 @@ std::optional<std::string> HttpServerRequest::header(std::string_view lower_name
 }
 
 std::expected<std::unique_ptr<LoopbackHttpServer>, std::string> LoopbackHttpServer::start(std::uint16_t port,
-                                                                                          Handler handler) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                                                                                          Handler handler,
+                                                                                          LoopbackHttpLimits limits) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0) return std::unexpected(std::string(std::strerror(errno)));
   const int yes = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -158,31 +154,33 @@ std::expected<std::unique_ptr<LoopbackHttpServer>, std::string> LoopbackHttpServ
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 64) != 0) {
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 128) != 0) {
     std::string message = std::strerror(errno);
     ::close(listener);
     return std::unexpected(message);
   }
   socklen_t length = sizeof address;
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::unique_ptr<LoopbackHttpServer> server(new LoopbackHttpServer(listener, ntohs(address.sin_port), std::move(handler)));
+  std::unique_ptr<LoopbackHttpServer> server(
+      new LoopbackHttpServer(listener, ntohs(address.sin_port), std::move(handler), limits));
   if (::pipe2(server->wake_, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
-  server->acceptor_ = std::thread([raw = server.get()] { raw->accept_loop(); });
+  server->receiver_ = std::thread([raw = server.get()] { raw->receive_loop(); });
   return server;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(int listener, std::uint16_t port, Handler handler)
-    : listener_(listener), port_(port), handler_(std::move(handler)) {}
+LoopbackHttpServer::LoopbackHttpServer(int listener, std::uint16_t port, Handler handler, LoopbackHttpLimits limits)
+    : listener_(listener), port_(port), handler_(std::move(handler)), limits_(limits) {}
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   if (wake_[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(wake_[1], &byte, 1);
   }
-  if (acceptor_.joinable()) acceptor_.join();
+  if (receiver_.joinable()) receiver_.join();
+  for (const auto& connection : receiving_) ::close(connection.fd);
   {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return active_ == 0; });
+    idle_.wait(lock, [this] { return answering_ == 0; });
   }
   ::close(listener_);
   for (int fd : wake_) {
@@ -190,91 +188,153 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   }
 }
 
-void LoopbackHttpServer::accept_loop() {
+// One thread receives every request, each connection with its own deadline; only complete requests
+// get a thread of their own. A client that trickles its bytes costs a socket, never a thread.
+void LoopbackHttpServer::receive_loop() {
+  std::vector<pollfd> waits;
   for (;;) {
-    pollfd waits[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(waits, 2, -1) < 0) {
+    waits.clear();
+    waits.push_back({wake_[0], POLLIN, 0});
+    waits.push_back({listener_, POLLIN, 0});
+    for (const auto& connection : receiving_) waits.push_back({connection.fd, POLLIN, 0});
+    int timeout = -1;
+    if (!receiving_.empty()) {
+      // All deadlines are equally long, so the first connection's comes first.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(receiving_.front().deadline -
+                                                                     std::chrono::steady_clock::now());
+      timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
+    }
+    if (::poll(waits.data(), waits.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (waits[1].revents != 0) return;
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    timeval timeout{kIoTimeoutSeconds, 0};
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    {
-      std::lock_guard lock(mutex_);
-      if (active_ >= kMaxConnections) {
-        write_response(connection, plain(503, "Too many connections.\n"), false);
-        ::close(connection);
-        continue;
+    if (waits[0].revents != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    // Requests already arriving are read before newcomers are let in, so a flood of new
+    // connections cannot push them out.
+    std::deque<Receiving> still;
+    for (std::size_t i = 0; i < receiving_.size(); ++i) {
+      auto& connection = receiving_[i];
+      auto progress = waits[i + 2].revents != 0 ? read_from(connection) : Progress::waiting;
+      if (progress == Progress::waiting && now >= connection.deadline) {
+        write_response(connection.fd, plain(408, "The request took too long.\n"), false);
+        progress = Progress::answered;
       }
-      ++active_;
+      if (progress == Progress::answered) ::close(connection.fd);
+      else if (progress == Progress::complete) answer(std::move(connection));
+      else still.push_back(std::move(connection));
     }
-    // Detached: the destructor waits for the count of connections being served to reach zero.
-    std::thread([this, connection] {
-      serve(connection);
-      ::close(connection);
-      std::lock_guard lock(mutex_);
-      --active_;
-      idle_.notify_all();
-    }).detach();
+    receiving_ = std::move(still);
+    if (waits[1].revents != 0) accept_waiting();
   }
 }
 
-void LoopbackHttpServer::serve(int connection) {
-  std::string buffer;
-  auto head_end = read_head(connection, buffer);
-  if (!head_end) {
-    if (head_end.error() == 408) write_response(connection, plain(408, "Request head took too long.\n"), false);
-    else if (head_end.error() != 0) write_response(connection, plain(head_end.error(), "Request head too large.\n"), false);
-    return;
+void LoopbackHttpServer::accept_waiting() {
+  for (;;) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // none left, or none to be had now: the next round tries again
+    }
+    Receiving connection;
+    connection.fd = fd;
+    connection.deadline = std::chrono::steady_clock::now() + limits_.request_deadline;
+    // Most clients send the whole request with the connection: it is read at once.
+    const auto progress = read_from(connection);
+    if (progress == Progress::answered) {
+      ::close(fd);
+      continue;
+    }
+    if (progress == Progress::complete) {
+      answer(std::move(connection));
+      continue;
+    }
+    if (static_cast<int>(receiving_.size()) >= limits_.max_receiving) {
+      write_response(receiving_.front().fd, plain(503, "Too many connections.\n"), false);
+      ::close(receiving_.front().fd);
+      receiving_.pop_front();
+    }
+    receiving_.push_back(std::move(connection));
   }
-  auto request = parse_head(std::string_view(buffer).substr(0, *head_end));
-  if (!request) {
-    write_response(connection, plain(request.error(), "Malformed request.\n"), false);
-    return;
-  }
-  // Two Host headers, or Content-Lengths that disagree, make the request ambiguous (RFC 9112):
-  // refused rather than served by the first.
-  if (auto ambiguous = ambiguous_header(*request)) {
-    write_response(connection, plain(400, *ambiguous), false);
-    return;
-  }
-  std::string body = buffer.substr(*head_end + 4);
-  if (request->header("transfer-encoding")) {
-    write_response(connection, plain(411, "Send the body with a Content-Length.\n"), false);
-    return;
-  }
-  std::size_t length = 0;
-  if (auto declared = request->header("content-length")) {
-    auto [end, error] = std::from_chars(declared->data(), declared->data() + declared->size(), length);
-    if (error != std::errc() || end != declared->data() + declared->size()) {
-      write_response(connection, plain(400, "Malformed Content-Length.\n"), false);
-      return;
+}
+
+// Reads what has arrived. Answers `answered` when the connection is done with (closed by the
+// client, or refused with an answer already written), `complete` when the whole request is in.
+LoopbackHttpServer::Progress LoopbackHttpServer::read_from(Receiving& connection) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::waiting;
+    if (got <= 0) return Progress::answered;  // closed or failed: nothing to answer
+    const std::size_t before = connection.buffer.size();
+    connection.buffer.append(chunk, static_cast<std::size_t>(got));
+    if (!connection.request) {
+      const auto end = connection.buffer.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
+      const bool too_large = end == std::string::npos ? connection.buffer.size() >= kHeadLimit : end + 4 > kHeadLimit;
+      if (too_large) {
+        write_response(connection.fd, plain(413, "Request head too large.\n"), false);
+        return Progress::answered;
+      }
+      if (end == std::string::npos) continue;
+      auto request = parse_head(std::string_view(connection.buffer).substr(0, end));
+      if (!request) {
+        write_response(connection.fd, plain(request.error(), "Malformed request.\n"), false);
+        return Progress::answered;
+      }
+      auto length = announced_body(*request);
+      if (!length) {
+        write_response(connection.fd, length.error(), false);
+        return Progress::answered;
+      }
+      connection.request = std::move(*request);
+      connection.body_start = end + 4;
+      connection.body_length = *length;
+    }
+    if (connection.buffer.size() - connection.body_start >= connection.body_length) {
+      connection.request->body = connection.buffer.substr(connection.body_start, connection.body_length);
+      return Progress::complete;
     }
   }
-  if (length > kBodyLimit) {
-    write_response(connection, plain(413, "Request body too large.\n"), false);
-    return;
+}
+
+void LoopbackHttpServer::answer(Receiving connection) {
+  const int fd = connection.fd;
+  {
+    std::lock_guard lock(mutex_);
+    if (answering_ >= limits_.max_answering) {
+      write_response(fd, plain(503, "Too many connections.\n"), false);
+      ::close(fd);
+      return;
+    }
+    ++answering_;
   }
-  char chunk[65536];
-  while (body.size() < length) {
-    const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    body.append(chunk, static_cast<std::size_t>(got));
-  }
-  body.resize(length);
-  request->body = std::move(body);
-  HttpServerResponse response;
+  // The answer is written with blocking sends, each bounded in time.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  timeval timeout{kSendTimeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  auto done = [this, fd] {
+    ::close(fd);
+    std::lock_guard lock(mutex_);
+    --answering_;
+    idle_.notify_all();
+  };
   try {
-    response = handler_(*request);
-  } catch (...) {
-    response = plain(500, "The request could not be served.\n");
+    // Detached: the destructor waits for the count of requests being answered to reach zero.
+    std::thread([this, fd, done, request = std::move(*connection.request)] {
+      HttpServerResponse response;
+      try {
+        response = handler_(request);
+      } catch (...) {
+        response = plain(500, "The request could not be served.\n");
+      }
+      write_response(fd, response, request.method == "HEAD");
+      done();
+    }).detach();
+  } catch (const std::system_error&) {
+    write_response(fd, plain(503, "Too many connections.\n"), false);
+    done();
   }
-  write_response(connection, response, request->method == "HEAD");
 }
 
 }  // namespace quillon::tools

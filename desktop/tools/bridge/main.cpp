@@ -11,12 +11,15 @@
 //       Every request must carry the token, or the answer is 403:
 //         POST /invoke          header X-Quillon-Token: <token>; body {"cmd":..,"args":..}; answer
 //                               200 with {"ok":..} or {"err":".."} as in line mode.
-//         GET /?token=<token>   the page from --dist (index.html for paths that name no file), and
-//                               a cookie that admits the page's own files; every HTML page loads
-//                               /__quillon/bridge.js first, which sets window.__QUILLON__
-//                               {desktop:true, invoke(name,args)} over POST /invoke.
-//       The Host header must be 127.0.0.1:<port> or localhost:<port>. SIGTERM or SIGINT stops it
-//       (exit 0); so does the end of the process that started it.
+//         GET /?token=<token>   the page from --dist (index.html for paths that name no file), with
+//                               the program's content-security policy; every HTML page loads
+//                               /__quillon/bridge.js first, which reads the token from the page's
+//                               address and sets window.__QUILLON__ {desktop:true, invoke(name,args)}
+//                               over POST /invoke.
+//       The page's own requests for its files need no token: the browser marks them same-origin
+//       (see serve.h). The Host header must be 127.0.0.1:<port> or localhost:<port>. A request
+//       must arrive whole within 10 seconds of connecting. SIGTERM or SIGINT stops it (exit 0); so
+//       does the end of the process that started it.
 //
 // Start-up runs on DIR exactly as the program's start-up hook does; a failure prints
 // {"err":"<message>"} and exits 1. The remembered session's key is a private file in DIR/session-keys

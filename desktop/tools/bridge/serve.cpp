@@ -8,13 +8,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "app_context.h"
 #include "json_lines.h"
 
 namespace quillon::tools {
 namespace {
 
 constexpr std::string_view kScriptPath = "/__quillon/bridge.js";
-constexpr std::string_view kTokenCookie = "quillon-token";
 
 HttpServerResponse text_response(int status, std::string body) {
   HttpServerResponse response;
@@ -31,26 +31,6 @@ bool same_token(std::string_view presented, std::string_view token) {
     difference |= static_cast<unsigned char>(presented[i] ^ token[i]);
   }
   return difference == 0;
-}
-
-std::string_view trim_spaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string cookie_value(const HttpServerRequest& request, std::string_view name) {
-  auto header = request.header("cookie");
-  if (!header) return {};
-  std::string_view rest = *header;
-  while (!rest.empty()) {
-    auto end = rest.find(';');
-    auto pair = trim_spaces(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    auto equals = pair.find('=');
-    if (equals != std::string_view::npos && pair.substr(0, equals) == name) return std::string(pair.substr(equals + 1));
-  }
-  return {};
 }
 
 std::string query_value(std::string_view query, std::string_view name) {
@@ -150,7 +130,12 @@ HttpServerResponse serve_page(const ServeSettings& settings, std::string_view pa
   if (!body) return text_response(404, "Cannot read the page file.\n");
   HttpServerResponse response;
   response.content_type = content_type(*file);
-  response.body = file->extension() == ".html" ? with_bridge_script(std::move(*body)) : std::move(*body);
+  if (file->extension() == ".html") {
+    response.body = with_bridge_script(std::move(*body));
+    response.headers.emplace_back("Content-Security-Policy", serve_content_security_policy());
+  } else {
+    response.body = std::move(*body);
+  }
   return response;
 }
 
@@ -167,15 +152,57 @@ HttpServerResponse invoke(HeadlessShell& shell, const HttpServerRequest& request
   return response;
 }
 
+// A request that a page of this very origin made: the browser says so, and a page of another port
+// of this machine cannot pass for it (it is same-site, never same-origin). A client that does not
+// send Sec-Fetch-Site must show the token.
+bool from_own_origin(const HttpServerRequest& request, std::string_view host) {
+  if (request.header("sec-fetch-site") != "same-origin") return false;
+  const auto origin = request.header("origin");
+  return !origin || *origin == "http://" + std::string(host);
+}
+
+HttpServerResponse gatekept_answer(HeadlessShell& shell, const ServeSettings& settings,
+                                   const HttpServerRequest& request) {
+  // Another host name would mean a page of some other site resolved its name to this machine.
+  const auto host = request.header("host").value_or("");
+  const auto port = std::to_string(settings.port.load());
+  if (host != "127.0.0.1:" + port && host != "localhost:" + port) return text_response(403, "Forbidden.\n");
+
+  std::string_view target = request.target;
+  const auto question = target.find('?');
+  const auto path = target.substr(0, question);
+  const auto query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+  const auto header_token = request.header("x-quillon-token").value_or("");
+
+  if (path == "/invoke") {
+    // Only the header opens the data: nothing else a page of another origin can make a browser send
+    // carries it.
+    if (!same_token(header_token, settings.token)) return text_response(403, "Forbidden.\n");
+    if (request.method != "POST") return text_response(405, "Use POST.\n");
+    return invoke(shell, request);
+  }
+  if (request.method != "GET" && request.method != "HEAD") return text_response(405, "Use GET.\n");
+  if (!same_token(query_value(query, "token"), settings.token) && !same_token(header_token, settings.token) &&
+      !from_own_origin(request, host)) {
+    return text_response(403, "Forbidden.\n");
+  }
+  if (path == kScriptPath) {
+    HttpServerResponse response;
+    response.content_type = "text/javascript; charset=utf-8";
+    response.body = std::string(bridge_script());
+    return response;
+  }
+  return serve_page(settings, path);
+}
+
 }  // namespace
 
-std::string bridge_script(const std::string& token) {
-  std::string script = R"JS((() => {
+std::string_view bridge_script() {
+  // The token comes from the page's own address: no answer of the server ever holds it.
+  return R"JS((() => {
   "use strict";
   if (window.__QUILLON__) return;
-  const token = )JS";
-  append_json_string(script, token);
-  script += R"JS(;
+  const token = new URLSearchParams(window.location.search).get("token") || "";
   const invoke = (cmd, args) =>
     fetch("/invoke", {
       method: "POST",
@@ -202,48 +229,18 @@ std::string bridge_script(const std::string& token) {
   });
 })();
 )JS";
-  return script;
+}
+
+std::string serve_content_security_policy() {
+  // The packaged policy, plus what the bridge script needs: its calls go to the page's own origin.
+  return add_policy_source(base_content_security_policy(), "connect-src", "'self'");
 }
 
 HttpServerResponse handle_serve_request(HeadlessShell& shell, const ServeSettings& settings,
                                         const HttpServerRequest& request) {
-  // Another host name would mean a page of some other site resolved its name to this machine.
-  const auto host = request.header("host").value_or("");
-  const auto port = std::to_string(settings.port.load());
-  if (host != "127.0.0.1:" + port && host != "localhost:" + port) return text_response(403, "Forbidden.\n");
-
-  std::string_view target = request.target;
-  const auto question = target.find('?');
-  const auto path = target.substr(0, question);
-  const auto query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-  const auto header_token = request.header("x-quillon-token").value_or("");
-
-  if (path == "/invoke") {
-    // Only the header opens the data: a cookie would also ride along on a form posted by a page
-    // served from another port of this machine.
-    if (!same_token(header_token, settings.token)) return text_response(403, "Forbidden.\n");
-    if (request.method != "POST") return text_response(405, "Use POST.\n");
-    return invoke(shell, request);
-  }
-  if (request.method != "GET" && request.method != "HEAD") return text_response(405, "Use GET.\n");
-
-  const auto query_token = query_value(query, "token");
-  const bool by_query = same_token(query_token, settings.token);
-  if (!by_query && !same_token(header_token, settings.token) &&
-      !same_token(cookie_value(request, kTokenCookie), settings.token)) {
-    return text_response(403, "Forbidden.\n");
-  }
-  HttpServerResponse response;
-  if (path == kScriptPath) {
-    response.content_type = "text/javascript; charset=utf-8";
-    response.body = bridge_script(settings.token);
-  } else {
-    response = serve_page(settings, path);
-  }
-  if (by_query) {
-    response.headers.emplace_back("Set-Cookie", std::string(kTokenCookie) + "=" + settings.token +
-                                                    "; Path=/; HttpOnly; SameSite=Strict");
-  }
+  auto response = gatekept_answer(shell, settings, request);
+  // The page's address holds the token: no request of the page may pass it on as its referrer.
+  response.headers.emplace_back("Referrer-Policy", "no-referrer");
   return response;
 }
 

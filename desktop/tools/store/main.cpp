@@ -2,7 +2,7 @@
 // standard input (development and test tool; no sign-in gate).
 #include "json_lines.h"
 
-#include "common/atomic_file.h"
+#include "common/text.h"
 #include "database/field_checks.h"
 #include "database/mutation.h"
 #include "database/mutation_engine.h"
@@ -50,9 +50,10 @@ int main(int argc, char** argv) {
     return usage();
   }
 
-  // A new database is created private (SQLite would make it 0644; its -wal and -shm follow its mode).
-  if (!path.starts_with("file:") && path != ":memory:") quillon::create_private_file(path);
-  auto connection = quillon::Connection::open(path);
+  // A file is opened as the program opens its database: a new one is created private (SQLite would make
+  // it 0644; its -wal and -shm follow its mode), and a link at its name is refused.
+  const bool plain_file = !path.starts_with("file:") && path != ":memory:";
+  auto connection = plain_file ? quillon::Connection::open_private_file(path) : quillon::Connection::open(path);
   if (!connection) {
     std::cout << quillon::err_line(quillon::database_error(connection.error())) << std::endl;
     return 1;
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
       text += ']';
       return text;
     }
-    return std::unexpected("unknown command `" + std::string(command) + "`");
+    return std::unexpected("unknown command `" + quillon::shorten_echoed_value(command) + "`");
   };
   std::ios::sync_with_stdio(false);
   quillon::run_json_lines(std::cin, std::cout, handler);

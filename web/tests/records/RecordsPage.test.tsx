@@ -1,10 +1,12 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { browserCodec, type DecodedImage } from '../../src/components/imagePrep';
 import { emptySnapshot } from '../../src/lib/ledger';
 import type { Snapshot, WorkspaceRecord } from '../../src/lib/types';
 import { WorkspaceRecordsPage } from '../../src/workspace/records/WorkspaceRecordsPage';
 import type { WorkspaceRecordsPageProps } from '../../src/workspace/shell/pageProps';
+import { deferred } from '../bridge';
 
 const data: Snapshot = { ...emptySnapshot, customers: [{ id: 'c1', name: 'Ann', email: '', address: '' }] };
 
@@ -20,6 +22,7 @@ function Harness(props: Partial<WorkspaceRecordsPageProps> & { page: string; sav
       onConvert={async () => {}}
       onNavigate={() => {}}
       onStartInvoice={() => {}}
+      onEditorShown={() => {}}
       {...props}
       error={error}
       onSave={async (record) => {
@@ -69,6 +72,53 @@ describe('record editor', () => {
     expect(save.mock.calls[0][0]).toMatchObject({ kind: 'item', price: '0.00', lines: [{ quantity: '1' }] });
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('keeps the focus on the editor itself while a save has disabled every control', async () => {
+    let finish: (failure: string | null) => void = () => {};
+    render(<Harness page="Suppliers" save={() => new Promise((resolve) => (finish = resolve))} />);
+    fireEvent.click(screen.getByRole('button', { name: /Add supplier/ }));
+    const dialog = screen.getByRole('dialog', { name: 'Add supplier' });
+    const name = screen.getByLabelText(/^Name/);
+    fireEvent.change(name, { target: { value: 'ACME Traders' } });
+    fireEvent.submit(name.closest('form')!);
+    screen.getByRole('button', { name: 'Saving…' });
+    for (const shiftKey of [false, true]) {
+      name.focus();
+      const tab = new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true });
+      document.dispatchEvent(tab);
+      expect(tab.defaultPrevented).toBe(true);
+      expect(document.activeElement).toBe(dialog);
+    }
+    await act(async () => finish(null));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  describe('typing while a chosen image is prepared', () => {
+    afterEach(() => vi.restoreAllMocks());
+
+    it.each([
+      ['Suppliers', /Add supplier/, { Name: 'Mills & Co', 'Email address': 'orders@mills.lk', 'Phone number': '077 123 4567' }],
+      ['Products & services', /Add item/, { Name: 'Ceylon tea', 'Item SKU': 'TEA-01', 'Measurement unit': 'Pack' }],
+    ])('%s: every typed field and the image are kept and saved', async (page, add, typed: Record<string, string>) => {
+      const decoding = deferred<DecodedImage>();
+      vi.spyOn(browserCodec, 'decode').mockReturnValue(decoding.promise as Promise<ImageBitmap>);
+      vi.spyOn(browserCodec, 'encode').mockReturnValue('data:image/png;base64,QUJD');
+      const save = vi.fn(async (_record: WorkspaceRecord) => null);
+      render(<Harness page={page} save={save} />);
+      fireEvent.click(screen.getByRole('button', { name: add }));
+      const image = new File(['png'], 'logo.png', { type: 'image/png' });
+      fireEvent.change(screen.getByLabelText('Choose optional image'), { target: { files: [image] } });
+      screen.getByRole('button', { name: 'Preparing…' });
+      for (const [label, text] of Object.entries(typed)) fireEvent.change(screen.getByLabelText(new RegExp(`^${label}`)), { target: { value: text } });
+      await act(async () => decoding.resolve({ width: 10, height: 10 }));
+
+      screen.getByRole('button', { name: 'Replace image' });
+      for (const [label, text] of Object.entries(typed)) expect((screen.getByLabelText(new RegExp(`^${label}`)) as HTMLInputElement).value).toBe(text);
+      fireEvent.submit(screen.getByLabelText(/^Name/).closest('form')!);
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+      expect(save.mock.calls[0][0]).toMatchObject({ image: 'data:image/png;base64,QUJD', name: typed.Name });
+    });
   });
 
   it('hides the stock fields of a service but keeps their values', () => {

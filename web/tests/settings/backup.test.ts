@@ -48,27 +48,47 @@ describe('backup file', () => {
 });
 
 describe('backup inspection', () => {
+  const lists = '"customers": [], "invoices": [], "payments": [], "expenses": []';
+  const filled = backupText(
+    { customers: [{ id: 'c1', name: 'Ama', email: '', address: '', image: '' }], invoices: [], payments: [], expenses: [] } as Snapshot,
+    [{ id: 'b', kind: 'item', name: 'Tea' }] as WorkspaceRecord[],
+    moment,
+  );
+
   it.each([
-    ['{"workspace_records": []}'],
-    ['{"snapshot": {}}'],
-    ['{"snapshot": null, "workspace_records": [1]}'],
-    [backupText(null, null, moment)],
-  ])('%s passes', (text) => {
+    ['an empty workspace’s backup', backupText(null, null, moment)],
+    ['a filled workspace’s backup', filled],
+    ['only an empty records list', '{"workspace_records": []}'],
+    ['only a snapshot', `{"snapshot": {${lists}}}`],
+    ['a snapshot with members of its own beside the lists', `{"snapshot": {${lists}, "notes": "x"}, "workspace_records": [{}]}`],
+  ])('%s passes', (_case, text) => {
     expect(() => checkBackupText(text)).not.toThrow();
   });
 
   it.each([
-    ['null'],
-    ['[]'],
-    ['[{"snapshot": {}}]'],
-    ['42'],
-    ['"snapshot"'],
-    ['{}'],
-    ['{"app": "Corvane Quillon"}'],
-    ['{"snapshot": null}'],
-    ['{"snapshot": false, "workspace_records": 0}'],
-    ['{"workspace_records": ""}'],
-  ])('%s fails with the format text', (text) => {
+    ['null', 'null'],
+    ['a list', '[]'],
+    ['a list holding a backup', '[{"snapshot": {}}]'],
+    ['a number', '42'],
+    ['a text', '"snapshot"'],
+    ['an empty object', '{}'],
+    ['neither key', '{"app": "Corvane Quillon"}'],
+    ['a snapshot that is a number', '{"snapshot": 1}'],
+    ['a snapshot that is a text', '{"snapshot": "customers"}'],
+    ['a snapshot that is a list', '{"snapshot": []}'],
+    ['a snapshot that is null', '{"snapshot": null}'],
+    ['a null snapshot beside good records', '{"snapshot": null, "workspace_records": []}'],
+    ['an empty snapshot', '{"snapshot": {}}'],
+    ['a snapshot without expenses', '{"snapshot": {"customers": [], "invoices": [], "payments": []}}'],
+    ['a snapshot whose invoices are an object', '{"snapshot": {"customers": [], "invoices": {}, "payments": [], "expenses": []}}'],
+    ['a snapshot whose customers hold a text', `{"snapshot": {${lists.replace('"customers": []', '"customers": ["Ama"]')}}}`],
+    ['a snapshot whose payments hold null', `{"snapshot": {${lists.replace('"payments": []', '"payments": [null]')}}}`],
+    ['a snapshot whose expenses hold a list', `{"snapshot": {${lists.replace('"expenses": []', '"expenses": [[]]')}}}`],
+    ['records that are an object', `{"snapshot": {${lists}}, "workspace_records": {}}`],
+    ['records that are a text', '{"workspace_records": ""}'],
+    ['records holding a number', '{"workspace_records": [1]}'],
+    ['records that are false, with a false snapshot', '{"snapshot": false, "workspace_records": 0}'],
+  ])('%s fails with the format text', (_case, text) => {
     let failure: unknown;
     try {
       checkBackupText(text);

@@ -28,6 +28,7 @@ describe('BackupPanel inspection', () => {
   it.each([
     ['{"workspace_records": []}', BACKUP_VERIFIED, 1],
     ['{"other": 1}', 'Restore error: Error: Invalid backup file format. Expected Corvane Quillon backup.', 0],
+    ['{"snapshot": 1}', 'Restore error: Error: Invalid backup file format. Expected Corvane Quillon backup.', 0],
     ['not json', /^Restore error: SyntaxError: /, 0],
   ])('%s ends with its message', async (text, message, reloads) => {
     const onRestored = vi.fn().mockResolvedValue(undefined);
@@ -38,9 +39,18 @@ describe('BackupPanel inspection', () => {
     expect((container.querySelector('input[type=file]') as HTMLInputElement).disabled).toBe(false);
   });
 
+  it('words the file section as a check that restores nothing', () => {
+    const { container } = render(<BackupPanel data={null} records={null} onRestored={vi.fn()} />);
+    const section = container.querySelector('.backup-restore') as HTMLElement;
+    within(section).getByRole('heading', { name: 'Check a backup file' });
+    within(section).getByText('Check that a previously exported Corvane Quillon .json file is a complete backup. The file is only read; no records are restored from it.');
+    within(section).getByLabelText('Choose backup file (.json)');
+    expect(section.textContent).not.toMatch(/Restore from|Inspect or restore/);
+  });
+
   it('a failing reload is reported as a restore error', async () => {
     const { container } = render(<BackupPanel data={null} records={null} onRestored={() => Promise.reject(new TypeError('offline'))} />);
-    await chooseFile(container.querySelector('input[type=file]')!, '{"snapshot": {}}');
+    await chooseFile(container.querySelector('input[type=file]')!, '{"workspace_records": []}');
     expect(container.querySelector('.notice')!.textContent).toBe('Restore error: TypeError: offline');
   });
 });

@@ -3,11 +3,11 @@ import { describe, expect, it, vi } from 'vitest';
 import { AccountContext, type AccountContextValue } from '../../src/account/context';
 import type { Mutation, Snapshot } from '../../src/lib/types';
 import { WorkspaceApp } from '../../src/workspace/shell/WorkspaceApp';
-import { accountView, deferred, installBridge, signedInUser } from '../bridge';
+import { accountView, deferred, installBridge, signedInUser, type BridgeAnswers } from '../bridge';
 import { invoice, snapshot } from './fixtures';
 
-function mount(data: Snapshot, mutate: (mutation: Mutation) => Promise<string>) {
-  const { calls } = installBridge({ get_snapshot: () => data, workspace_data: () => [], mutate: ({ mutation }) => mutate(mutation) });
+function mount(data: Snapshot, mutate: (mutation: Mutation) => Promise<string>, answers: BridgeAnswers = {}) {
+  const { calls } = installBridge({ get_snapshot: () => data, workspace_data: () => [], mutate: ({ mutation }) => mutate(mutation), ...answers });
   const account: AccountContextValue = {
     account: accountView({ user: signedInUser, canWrite: true }),
     busy: false,
@@ -84,5 +84,41 @@ describe('the workspace', () => {
     expect(document.querySelector('.home-notifications b')?.textContent).toBe('1');
     fireEvent.click(screen.getByRole('button', { name: 'View overdue invoices →' }));
     expect(document.querySelector('.breadcrumbs .current')?.textContent).toBe('Invoices');
+  });
+
+  it('keeps its notices off the record editor: a save’s notice ends when the next editor opens, a refusal shows inside only', async () => {
+    const refusal = 'Enter a name of up to 120 characters.';
+    const workspace_save = vi.fn(async ({ record }: { record: { name: string } }) => {
+      if (record.name.length > 120) throw refusal;
+      return 'item-1';
+    });
+    mount(snapshot(), async () => 'id', { workspace_save });
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Products & services' }));
+    const toasts = () => document.querySelectorAll('.workspace-toast');
+    const addItem = () => fireEvent.click(screen.getByRole('button', { name: /Add item/ }));
+    const editor = () => screen.getByRole('dialog', { name: 'Add product or service' });
+
+    addItem();
+    fireEvent.change(within(editor()).getByLabelText(/^Name/), { target: { value: 'Argan hair oil' } });
+    fireEvent.submit(editor().querySelector('form')!);
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByText('Saved. Your workspace is up to date.')).toBeTruthy();
+
+    addItem();
+    expect(toasts()).toHaveLength(0);
+    fireEvent.change(within(editor()).getByLabelText(/^Name/), { target: { value: 'x'.repeat(150) } });
+    fireEvent.submit(editor().querySelector('form')!);
+    await settle();
+    expect(within(editor()).getByRole('alert').textContent).toBe(refusal);
+    expect(screen.getAllByText(refusal)).toHaveLength(1);
+    expect(toasts()).toHaveLength(0);
+
+    // Closed without saving: the success notice stays dismissed; the refusal is the warning now.
+    fireEvent.click(within(editor()).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByText('Saved. Your workspace is up to date.')).toBeNull();
+    expect(toasts()).toHaveLength(1);
+    expect(workspace_save).toHaveBeenCalledTimes(2);
   });
 });

@@ -12,10 +12,7 @@ std::string base_content_security_policy() {
          std::string(kPortalHost) + "; object-src 'none'; base-uri 'self'";
 }
 
-namespace {
-
-// Appends `source` to the sources of `directive`, keeping the directive's place.
-std::string add_source(std::string policy, std::string_view directive, std::string_view source) {
+std::string add_policy_source(std::string policy, std::string_view directive, std::string_view source) {
   const std::string name = std::string(directive) + " ";
   size_t at = policy.starts_with(name) ? 0 : policy.find("; " + name);
   if (at == std::string::npos) return policy + "; " + name + std::string(source);
@@ -26,13 +23,11 @@ std::string add_source(std::string policy, std::string_view directive, std::stri
   return policy;
 }
 
-}  // namespace
-
 std::string page_content_security_policy(std::string_view base, std::string_view script_hash,
                                          std::optional<std::string_view> style_nonce) {
   std::string policy(base);
-  if (!script_hash.empty()) policy = add_source(std::move(policy), "script-src", script_hash);
-  if (style_nonce) policy = add_source(std::move(policy), "style-src", "'nonce-" + std::string(*style_nonce) + "'");
+  if (!script_hash.empty()) policy = add_policy_source(std::move(policy), "script-src", script_hash);
+  if (style_nonce) policy = add_policy_source(std::move(policy), "style-src", "'nonce-" + std::string(*style_nonce) + "'");
   return policy;
 }
 

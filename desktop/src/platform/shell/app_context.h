@@ -55,6 +55,10 @@ struct AppContext {
 // The policy every packaged page is served with, before the shell's additions.
 std::string base_content_security_policy();
 
+// Appends `source` to the sources of `directive`, keeping the directive's place (or adds the
+// directive at the end).
+std::string add_policy_source(std::string policy, std::string_view directive, std::string_view source);
+
 // The policy for one served page: the base policy plus the injected script's hash in script-src
 // and, when given, a style nonce in style-src.
 std::string page_content_security_policy(std::string_view base, std::string_view script_hash,

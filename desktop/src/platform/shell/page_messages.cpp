@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text.h"
+
 namespace quillon {
 
 std::expected<PageMessage, std::string> parse_page_message(std::string_view text) {
@@ -12,7 +14,7 @@ std::expected<PageMessage, std::string> parse_page_message(std::string_view text
   PageMessage out{cmd->get<std::string>(), nlohmann::json::object()};
   auto args = message.find("args");
   if (args != message.end() && !args->is_null()) {
-    if (!args->is_object()) return std::unexpected("The arguments of " + out.name + " must be an object.");
+    if (!args->is_object()) return std::unexpected("The arguments of " + shorten_echoed_value(out.name) + " must be an object.");
     out.arguments = std::move(*args);
   }
   return out;

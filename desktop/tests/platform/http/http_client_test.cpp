@@ -140,12 +140,14 @@ TEST_F(HttpClientTest, FailureStages) {
   };
   FakeReply hang_up;
   hang_up.close_without_reply = true;
+  // The stalls outlast the time limit (the server ends them when the test is over); the limit itself is
+  // long enough for a busy machine to bring the head, so each failure comes at the stage it is meant for.
   FakeReply slow_head;
-  slow_head.stall_before_head = 5s;
+  slow_head.stall_before_head = 10min;
   FakeReply slow_body;
   slow_body.body.assign(100, 'x');
   slow_body.stall_after_body_bytes = 10;
-  slow_body.stall = 5s;
+  slow_body.stall = 10min;
   FakeReply cut_body;
   cut_body.body.assign(100, 'x');
   cut_body.close_after_body_bytes = 10;
@@ -158,7 +160,7 @@ TEST_F(HttpClientTest, FailureStages) {
   for (const auto& c : cases) {
     server_.set_handler([&c](const RecordedRequest&) { return c.reply; });
     HttpRequest r = request();
-    r.time_limit = 400ms;
+    r.time_limit = 3s;
     auto result = client_->send(r);
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error().stage, c.stage) << c.name << ": " << result.error().detail;

@@ -15,6 +15,7 @@
 
 #include "common/url_launcher.h"
 #include "platform/launcher/xdg_open_launcher.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 using quillon::XdgOpenLauncher;
@@ -59,15 +60,17 @@ TEST_F(LauncherTest, PassesTheAddressAsOneArgumentWithoutAShell) {
   const std::string url = "https://example.test/auth?client_id=a$(touch " + (dir_ / "pwned").string() +
                           ")&x=`id`;echo 1 | cat &redirect=\"q\" 'r'";
   ASSERT_TRUE(XdgOpenLauncher().open(url).has_value());
-  EXPECT_EQ(read_file(out), "1\n" + url + "\n");
+  // On a busy machine the launcher may take the opener as started before it has written.
+  EXPECT_TRUE(quillon::testing::wait_until([&] { return read_file(out) == "1\n" + url + "\n"; })) << read_file(out);
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }
 
 TEST_F(LauncherTest, TheOpenerInheritsNoDescriptor) {
   const std::string out = (dir_ / "fds").string();
-  // Lists every descriptor the opener's shell holds, apart from the standard three.
+  // Lists every descriptor the opener's shell holds, apart from the standard three; the list appears
+  // whole, once written.
   stand_in("xdg-open", "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && echo \"$n\"; done > '" + out +
-                           "'\ntest -t 0 && echo tty >> '" + out + "'\nexit 0\n");
+                           ".tmp'\ntest -t 0 && echo tty >> '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\nexit 0\n");
   // A descriptor left open across exec on purpose: the launcher must still close it.
   const int leaked = open("/dev/null", O_RDONLY);
   ASSERT_GE(leaked, 0);
@@ -76,6 +79,7 @@ TEST_F(LauncherTest, TheOpenerInheritsNoDescriptor) {
   ASSERT_TRUE(XdgOpenLauncher().open("https://example.test/").has_value());
   close(leaked);
   close(high);
+  EXPECT_TRUE(quillon::testing::wait_until([&] { return fs::exists(out); }));
   const std::string listed = read_file(out);
   // dash keeps its script open on a descriptor of its own (10 or above), never on 77.
   EXPECT_EQ(listed.find("77\n"), std::string::npos) << listed;
@@ -111,10 +115,15 @@ TEST_F(LauncherTest, FailuresOfTheOpenerAreReported) {
 }
 
 TEST_F(LauncherTest, AnOpenerThatStaysInTheForegroundCountsAsStarted) {
-  stand_in("xdg-open", "sleep 2\nexit 1\n");
-  const auto start = std::chrono::steady_clock::now();
+  // The opener stays until the test lets it go (or a minute has passed), and then fails: an answer
+  // before that can only be the launcher's own.
+  const std::string release = (dir_ / "release").string();
+  const std::string ended = (dir_ / "ended").string();
+  stand_in("xdg-open", "i=0\nwhile [ ! -e '" + release + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n: > '" +
+                           ended + "'\nexit 1\n");
   EXPECT_TRUE(XdgOpenLauncher("xdg-open", std::chrono::milliseconds(200)).open("https://example.test/").has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  std::ofstream(release).flush();
+  EXPECT_TRUE(quillon::testing::wait_until([&] { return fs::exists(ended); }));
 }
 
 TEST_F(LauncherTest, AProcessThatIgnoresChildExitsStillOpensTheBrowser) {
@@ -139,7 +148,8 @@ TEST_F(LauncherTest, SystemOpenerReachesTheBrowserNamedInTheEnvironment) {
   const auto result = XdgOpenLauncher("/usr/bin/xdg-open").open(url);
   unsetenv("BROWSER");
   ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(read_file(out), url + "\n");
+  // A slow opener may still be on its way when the launcher takes it as started.
+  EXPECT_TRUE(quillon::testing::wait_until([&] { return read_file(out) == url + "\n"; })) << read_file(out);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ TEST(PageMessage, ReadsNameAndArgumentObject) {
 
 TEST(PageMessage, RefusesMalformedMessages) {
   const struct {
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string message;
   } cases[] = {
       {"", "The command message is malformed."},
       {"not json", "The command message is malformed."},
@@ -33,11 +33,15 @@ TEST(PageMessage, RefusesMalformedMessages) {
       {R"({"cmd":7})", "The command message has no name."},
       {R"({"cmd":"mutate","args":[1]})", "The arguments of mutate must be an object."},
       {R"({"cmd":"mutate","args":"x"})", "The arguments of mutate must be an object."},
+      // A long name is echoed cut short.
+      {R"({"cmd":")" + std::string(1'000'000, 'n') + R"(","args":1})",
+       "The arguments of " + std::string(100, 'n') + "\u2026 must be an object."},
   };
   for (const auto& c : cases) {
+    const std::string shown = c.text.substr(0, 60);
     auto parsed = parse_page_message(c.text);
-    ASSERT_FALSE(parsed) << c.text;
-    EXPECT_EQ(parsed.error(), c.message) << c.text;
+    ASSERT_FALSE(parsed) << shown;
+    EXPECT_EQ(parsed.error().substr(0, 300), c.message) << shown;
   }
 }
 

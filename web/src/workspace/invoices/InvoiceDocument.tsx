@@ -177,13 +177,15 @@ function InvoicePaper({ invoice, logo, businessDisplayName, company, customerEma
           <strong>{cancelled ? 'Cancelled' : formatMoney(balanceOf(invoice))}</strong>
         </p>
       </div>
-      {invoice.notes !== '' && (
-        <div className="invoice-notes">
-          <small>NOTES &amp; TERMS</small>
-          <p className="preserve">{invoice.notes}</p>
-        </div>
-      )}
-      <p className="invoice-footer">Thank you for your business. · All amounts in LKR</p>
+      <div className="invoice-closing">
+        {invoice.notes !== '' && (
+          <div className="invoice-notes">
+            <small>NOTES &amp; TERMS</small>
+            <p className="preserve">{invoice.notes}</p>
+          </div>
+        )}
+        <p className="invoice-footer">Thank you for your business. · All amounts in LKR</p>
+      </div>
     </article>
   );
 }

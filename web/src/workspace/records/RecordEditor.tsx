@@ -14,7 +14,8 @@ import { useEditorFocus } from './useEditorFocus';
 type Props = {
   kind: RecordKind;
   record: WorkspaceRecord;
-  onChange: (record: WorkspaceRecord) => void;
+  // Given an update of the record, not the record: it applies to the record as it is by then.
+  onChange: (update: (record: WorkspaceRecord) => WorkspaceRecord) => void;
   customers: readonly Customer[];
   suppliers: readonly WorkspaceRecord[];
   canWrite: boolean;
@@ -33,8 +34,10 @@ export function RecordEditor(props: Props) {
   const dialog = useRef<HTMLElement>(null);
   useEditorFocus(dialog, busy, onClose);
 
+  // An image finishes preparing after the keystrokes typed meanwhile: each change applies to the
+  // current record, never to the one its control was drawn with.
   function set(key: string, value: unknown) {
-    onChange({ ...record, [key]: value });
+    onChange((current) => ({ ...current, [key]: value }));
   }
 
   function recordField(key: string, label: string, options: FieldOptions): ReactNode {
@@ -115,6 +118,8 @@ export function RecordEditor(props: Props) {
         role="dialog"
         aria-modal="true"
         aria-labelledby="workspace-dialog-title"
+        // Holds the focus itself while a save has disabled every control in it.
+        tabIndex={-1}
       >
         <div className="modal-heading">
           <div>

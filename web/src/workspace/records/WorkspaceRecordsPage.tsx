@@ -3,7 +3,7 @@
 // statements" it shows the statement view instead.
 
 import { ArrowRight, Package, Plus } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { useLayoutEffect, useMemo, useState } from 'react';
 import { EmptyState } from '../../components/EmptyState';
 import { SearchField } from '../../components/SearchField';
 import { VirtualTable } from '../../components/VirtualTable';
@@ -49,7 +49,7 @@ export function templatePrefill(template: WorkspaceRecord): InvoicePrefill {
   };
 }
 
-function RecordList({ page, records, data, canWrite, error, onSave, onConvert, onNavigate, onStartInvoice }: WorkspaceRecordsPageProps) {
+function RecordList({ page, records, data, canWrite, error, onSave, onConvert, onNavigate, onEditorShown, onStartInvoice }: WorkspaceRecordsPageProps) {
   const pageInfo = recordPage(page);
   const kind: RecordKind = pageInfo?.kind ?? 'item';
   const [recordSearch, setRecordSearch] = useState('');
@@ -58,6 +58,15 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
   const [editorRecord, setEditorRecord] = useState<WorkspaceRecord | null>(null);
   const [recordBusy, setRecordBusy] = useState(false);
   const [editorImageBusy, setEditorImageBusy] = useState(false);
+
+  // Before the browser draws the editor, so no notice is seen over it even for a moment; leaving the
+  // page with the editor open closes it too.
+  const editorOpen = editorRecord !== null;
+  useLayoutEffect(() => {
+    if (!editorOpen) return undefined;
+    onEditorShown(true);
+    return () => onEditorShown(false);
+  }, [editorOpen, onEditorShown]);
 
   const business = useMemo(() => records.find((record) => record.kind === 'business'), [records]);
   const suppliers = useMemo(() => records.filter((record) => record.kind === 'supplier'), [records]);
@@ -228,7 +237,7 @@ function RecordList({ page, records, data, canWrite, error, onSave, onConvert, o
         <RecordEditor
           kind={kind}
           record={editorRecord}
-          onChange={setEditorRecord}
+          onChange={(update) => setEditorRecord((current) => current && update(current))}
           customers={data.customers}
           suppliers={suppliers}
           canWrite={canWrite}

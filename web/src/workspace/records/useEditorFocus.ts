@@ -10,14 +10,14 @@ function shown(element: HTMLElement): boolean {
   return !element.hidden && !element.closest('[hidden]') && (element as HTMLInputElement).type !== 'file';
 }
 
+// `:disabled` rather than the `disabled` property: a control inside a disabled fieldset keeps its
+// own property false yet cannot take the focus, and while a save runs that is every field.
 export function focusableIn(root: HTMLElement): HTMLElement[] {
-  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (element) => !(element as HTMLButtonElement).disabled && shown(element),
-  );
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((element) => !element.matches(':disabled') && shown(element));
 }
 
 export function focusFirstInput(root: HTMLElement | null): void {
-  const first = Array.from(root?.querySelectorAll<HTMLInputElement>('input') ?? []).find((input) => shown(input) && !input.disabled);
+  const first = Array.from(root?.querySelectorAll<HTMLInputElement>('input') ?? []).find((input) => shown(input) && !input.matches(':disabled'));
   first?.focus();
 }
 
@@ -39,15 +39,20 @@ export function useEditorFocus(dialog: RefObject<HTMLElement | null>, busy: bool
       }
       if (event.key !== 'Tab') return;
       const controls = focusableIn(root);
-      if (controls.length === 0) return;
-      const first = controls[0];
-      const last = controls[controls.length - 1];
-      if (!event.shiftKey && document.activeElement === last) {
+      // Nothing inside can take the focus (a save is running): it stays on the dialog itself
+      // rather than going to the page behind.
+      if (controls.length === 0) {
         event.preventDefault();
-        first.focus();
-      } else if (event.shiftKey && document.activeElement === first) {
+        root.focus();
+        return;
+      }
+      // Tab wraps at the ends. From anywhere else (the dialog itself, a control that has just been
+      // disabled, the page behind after a click on the backdrop) it enters at the near end.
+      const at = controls.indexOf(document.activeElement as HTMLElement);
+      const wrap = event.shiftKey ? at <= 0 : at === -1 || at === controls.length - 1;
+      if (wrap) {
         event.preventDefault();
-        last.focus();
+        (event.shiftKey ? controls[controls.length - 1] : controls[0]).focus();
       }
     }
 

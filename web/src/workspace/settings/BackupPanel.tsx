@@ -1,5 +1,5 @@
-// The backup section: download what the workspace last loaded as one JSON file, and inspect a
-// chosen file to see that it is such a backup. Inspecting reloads the workspace from the back
+// The backup section: download what the workspace last loaded as one JSON file, and check a
+// chosen file to see that it is such a backup. Checking reloads the workspace from the back
 // end; nothing of the file is written anywhere.
 
 import { Download, Upload } from 'lucide-react';
@@ -64,8 +64,8 @@ export function BackupPanel({ data, records, onRestored }: Props) {
         </button>
       </div>
       <div className="backup-restore">
-        <h3>Restore from backup file</h3>
-        <p>Inspect or restore records from a previously exported Corvane Quillon .json file.</p>
+        <h3>Check a backup file</h3>
+        <p>Check that a previously exported Corvane Quillon .json file is a complete backup. The file is only read; no records are restored from it.</p>
         <label className={backupBusy ? 'secondary button disabled' : 'secondary button'}>
           <Upload size={15} />
           Choose backup file (.json)

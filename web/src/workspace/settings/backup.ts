@@ -23,20 +23,35 @@ export function backupFileName(now: Date = new Date()): string {
   return `corvane-quillon-backup-${todayIso(now)}.json`;
 }
 
-// A member counts when it is present and neither null, false, 0 nor empty text; an empty list or
-// an empty object passes.
-function present(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== false && value !== 0 && value !== '';
+const LEDGER_LISTS = ['customers', 'invoices', 'payments', 'expenses'] as const;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+function isListOfObjects(value: unknown): boolean {
+  return Array.isArray(value) && value.every(isObject);
+}
+
+// A backup holds a snapshot whose four ledger lists are lists of records, or the workspace
+// records as a list of records, or both; a member that is there must have its shape, so a file
+// that only names the keys is not taken for a backup.
+function isBackup(parsed: unknown): boolean {
+  if (!isObject(parsed)) return false;
+  const has = (key: string) => Object.prototype.hasOwnProperty.call(parsed, key);
+  if (!has('snapshot') && !has('workspace_records')) return false;
+  if (has('snapshot')) {
+    const snapshot = parsed.snapshot;
+    if (!isObject(snapshot) || !LEDGER_LISTS.every((list) => isListOfObjects(snapshot[list]))) return false;
+  }
+  return !has('workspace_records') || isListOfObjects(parsed.workspace_records);
 }
 
 // Throws the JSON reader's own error for text that is not JSON, and an Error with the format text
 // for JSON that is not a backup.
 export function checkBackupText(text: string): void {
   const parsed: unknown = JSON.parse(text);
-  if (parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) throw new Error(BACKUP_FORMAT_ERROR);
-  const members = parsed as Record<string, unknown>;
-  const has = (key: string) => Object.prototype.hasOwnProperty.call(members, key) && present(members[key]);
-  if (!has('snapshot') && !has('workspace_records')) throw new Error(BACKUP_FORMAT_ERROR);
+  if (!isBackup(parsed)) throw new Error(BACKUP_FORMAT_ERROR);
 }
 
 // "Restore error: " with the failure's kind and message, as in "Restore error: SyntaxError: …".

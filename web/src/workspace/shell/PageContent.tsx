@@ -130,6 +130,7 @@ export function PageContent({ workspace }: { workspace: Workspace }) {
       onConvert: operations.convertToInvoice,
       onNavigate: operations.navigate,
       error: state.errorText,
+      onEditorShown: operations.recordEditorShown,
       onStartInvoice: (from) => {
         operations.navigate('Invoices');
         operations.startInvoiceFrom(from);

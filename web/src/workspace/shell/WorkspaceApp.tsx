@@ -279,7 +279,8 @@ function Content({ workspace, accountError, clearAccountError }: ContentProps) {
         {!desktop && <p className="notice">{PREVIEW_NOTICE}</p>}
         <PageContent workspace={workspace} />
       </WorkspaceErrorBoundary>
-      {state.dialog === null && notice && (
+      {/* The workspace dialog and the record editor show the warning inside themselves. */}
+      {state.dialog === null && !state.recordEditorOpen && notice && (
         <WorkspaceToast
           message={notice}
           warning={warning !== ''}

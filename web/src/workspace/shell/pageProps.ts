@@ -19,6 +19,7 @@ export type WorkspaceOperations = {
   convertToInvoice: (record: WorkspaceRecord) => Promise<void>;
   navigate: (page: string) => void;
   openDialog: (request: DialogRequest) => void;
+  recordEditorShown: (open: boolean) => void;
   startNewInvoice: () => void;
   startInvoiceFrom: (from: InvoicePrefill | null) => void;
   startTour: (launcher: string) => void;
@@ -117,6 +118,8 @@ export type WorkspaceRecordsPageProps = {
   onConvert: (record: WorkspaceRecord) => Promise<void>;
   onNavigate: (page: string) => void;
   error: string;
+  // Told when the record editor opens and closes: the workspace keeps its notices off it.
+  onEditorShown: (open: boolean) => void;
   // Shows the Invoices page with the new-invoice dialog filled from a recurring template.
   onStartInvoice: (from: InvoicePrefill) => void;
 };

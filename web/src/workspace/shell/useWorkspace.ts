@@ -42,6 +42,8 @@ export function useWorkspace(accountCanWrite: boolean, tourPage: TourPage) {
   const [errorText, setErrorText] = useState('');
   const [noticeText, setNoticeText] = useState('');
   const [dialog, setDialog] = useState<DialogRequest | null>(null);
+  // A record page's editor is open: it shows the warning itself, and no notice may lie over it.
+  const [recordEditorOpen, setRecordEditorOpen] = useState(false);
   const [imageBusy, setImageBusy] = useState(false);
   const [openInvoiceId, setOpenInvoiceId] = useState<string | null>(null);
   const [searchText, setSearchText] = useState('');
@@ -110,6 +112,13 @@ export function useWorkspace(accountCanWrite: boolean, tourPage: TourPage) {
   const openDialog = useCallback((request: DialogRequest) => {
     setErrorText('');
     setDialog(request);
+  }, []);
+
+  // Called by a record page as its editor opens and closes. A success notice left from before is
+  // done with once the user goes on to the next record.
+  const recordEditorShown = useCallback((open: boolean) => {
+    setRecordEditorOpen(open);
+    if (open) setNoticeText('');
   }, []);
 
   const submitMutation = useCallback(
@@ -268,6 +277,7 @@ export function useWorkspace(accountCanWrite: boolean, tourPage: TourPage) {
     convertToInvoice,
     navigate,
     openDialog,
+    recordEditorShown,
     startNewInvoice,
     startInvoiceFrom,
     startTour,
@@ -286,6 +296,7 @@ export function useWorkspace(accountCanWrite: boolean, tourPage: TourPage) {
       errorText,
       noticeText,
       dialog,
+      recordEditorOpen,
       imageBusy,
       openInvoiceId,
       searchText,
