@@ -223,19 +223,31 @@ test('the guide’s tour returns to the guide’s button', async ({ page, worksp
   await expect(page.locator('#quillon-start-tour')).toBeFocused();
 });
 
-test('the guide searches and opens its topics', async ({ page, workspace, shots }) => {
-  void workspace;
+// The guide with a search typed into it.
+async function searchGuide(page, text) {
   await openSettings(page, 'User guide');
-  const search = page.getByLabel('Search topics, features & instructions');
-  await search.fill('  THERMAL ');
+  await page.getByLabel('Search topics, features & instructions').fill(text);
+}
+
+test('the guide search finds a topic by a word in it and opens its picture', async ({ page, workspace, shots }) => {
+  void workspace;
+  await searchGuide(page, '  THERMAL ');
   await expect(page.locator('.software-guide details summary')).toHaveText([/Issuing invoices & recording payments/]);
   await page.locator('.software-guide summary').first().click();
   await expect(page.getByRole('img', { name: 'Invoices screen preview' })).toBeVisible();
   await expect.poll(() => page.getByRole('img', { name: 'Invoices screen preview' }).evaluate((img) => img.naturalWidth)).toBe(1280);
   await shots('settings-guide-topic');
-  await search.fill('zebra  ');
+});
+
+test('a guide search found nowhere says so', async ({ page, workspace }) => {
+  void workspace;
+  await searchGuide(page, 'zebra  ');
   await expect(page.getByRole('status').filter({ hasText: 'No matching topics found for "zebra  ". Try searching for invoice, stock, bill, or backup.' })).toBeVisible();
-  await search.fill('keyboard');
+});
+
+test('a guide topic opens the settings it names', async ({ page, workspace }) => {
+  void workspace;
+  await searchGuide(page, 'keyboard');
   await page.locator('.software-guide summary').first().click();
   await page.getByRole('button', { name: 'Open Settings' }).click();
   await expect(page.locator('#settings-section-title')).toHaveText('Workspace profile');
@@ -261,7 +273,7 @@ async function checkFindsRelease(page) {
   return release;
 }
 
-test('the update check against a loopback update server: up to date, then a newer signed release that stays shown', async ({ page, workspace, portal, shots }) => {
+test('the update check against a loopback update server: up to date, then a newer signed release in place of that message', async ({ page, workspace, portal, shots }) => {
   void workspace;
   await openSettings(page, 'Updates');
   await page.getByRole('button', { name: 'Check for updates' }).click();
@@ -272,8 +284,15 @@ test('the update check against a loopback update server: up to date, then a newe
   await expect(release.locator('.preserve')).toHaveText('Faster invoice search\nClearer receipts');
   await expect(page.getByRole('status').filter({ hasText: 'up to date' })).toHaveCount(0);
   await shots('settings-updates-release');
-  // The release survives a visit to the account section.
+});
+
+test('a release found stays shown after a visit to another settings section', async ({ page, workspace, portal }) => {
+  void workspace;
+  offerRelease(portal);
+  await openSettings(page, 'Updates');
+  const release = await checkFindsRelease(page);
   await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: 'Account & security' }).click();
+  await expect(page.locator('#settings-section-title')).toHaveText('Account & security');
   await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: 'Updates' }).click();
   await expect(release.locator('strong')).toHaveText('Version 1.1.0 is available');
 });
