@@ -181,9 +181,13 @@ testWithRecords('a bill is paid through the prompt: a refused answer, then a pay
   assert.equal(stored.supplier_name, 'ACME Traders');
 });
 
-test('a quotation waits for a customer, then is written with its lines and their total', async ({ page, workspace, shot, shots }) => {
+test('Quotations without a customer asks for one first', async ({ page, workspace }) => {
+  void workspace;
   await openPage(page, 'Quotations');
   await expect(page.getByText('Add a customer before preparing your first quotation.')).toBeVisible();
+});
+
+testWithRecords('a quotation is written with its lines and their total', async ({ page, workspace, shot, shots }) => {
   await addCustomer(workspace, 'Nadeesha Perera');
   await workspace.open();
   await openPage(page, 'Quotations');
