@@ -175,8 +175,11 @@ export const test = base.extend({
 
   setTheme: async ({ page }, use) => {
     await use(async (theme) => {
-      const button = page.getByRole('button', { name: theme === 'dark' ? 'Dark' : 'Light', exact: true });
-      if ((await button.count()) === 1 && (await button.isVisible())) {
+      // The sign-in screen names its switch "Dark", the workspace header "Dark theme". Under an open
+      // modal dialog the header cannot be reached, as for a user.
+      const label = theme === 'dark' ? 'Dark' : 'Light';
+      const button = page.getByRole('button', { name: new RegExp(`^${label}( theme)?$`) }).filter({ visible: true });
+      if ((await button.count()) === 1 && (await page.locator(':modal').count()) === 0) {
         await button.click();
       } else {
         await page.evaluate(
