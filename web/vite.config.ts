@@ -31,5 +31,9 @@ export default defineConfig({
     // A bound, not a speed check: jsdom queries are slow on a busy shared machine.
     testTimeout: 30_000,
     maxWorkers: 4,
+    // Each test file starts a worker that must answer within Vitest's own fixed minute, page
+    // environment included; a thread starts with far less work than a new process, which on a
+    // heavily loaded machine is the difference.
+    pool: 'threads',
   },
 });

@@ -6,6 +6,7 @@
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { settled } from './settle.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE_SOURCE = readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -22,8 +23,10 @@ function finding(violation, node) {
   return { id: violation.id, target: node.target.join(' '), text: node.html.slice(0, 120), fgColor, bgColor, contrastRatio };
 }
 
-// Answers the findings that fail, each as { id, target, text, … }.
+// Answers the findings that fail, each as { id, target, text, … }. Colours are measured once the
+// page's transitions have ended (a theme change fades them).
 export async function axeViolations(page, name, accepted = FIXED_PALETTE) {
+  await settled(page);
   // Evaluated rather than added as a script tag, so the page's content-security policy allows it.
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(await AXE_SOURCE);
   const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations);

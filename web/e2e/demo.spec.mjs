@@ -16,7 +16,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { bridgeNotReady } from './bridge.mjs';
 import { ACCOUNT_EXISTS, accountId, NO_EMAIL, NO_GOOGLE, SHORT_PASSWORD, WRONG_PASSWORD } from './dev-portal.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, SETUP_BUDGET, test } from './fixtures.mjs';
 
 const DEMO = fileURLToPath(new URL('../../scripts/demo.mjs', import.meta.url));
 
@@ -69,33 +69,68 @@ async function heldPortBeforeAFreeOne() {
 
 const pagePortFile = (demoDir) => join(demoDir, 'page-port');
 
-test.describe('make demo', () => {
-  let demoDir;
-  let demo;
-  test.beforeEach(async () => {
-    const reason = bridgeNotReady();
-    test.skip(reason !== '', reason);
-    demo = undefined;
-    demoDir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
-  });
-  test.afterEach(async ({ page }) => {
-    await page.goto('about:blank'); // the page's requests must not fail under it as the demo ends
-    await demo?.stop();
-    if (demoDir) await rm(demoDir, { recursive: true, force: true });
-  });
+// The demo on a demo folder of the test's own, running before the test starts. Its start (a
+// certificate authority, the portal and the back end) has a budget of its own, apart from the test's.
+const demoTest = test.extend({
+  // The page port an earlier run left in the demo folder. A port of the test's own, free a moment
+  // ago, stands for it: another demo may hold the first one at this moment.
+  pagePort: async ({}, use) => {
+    const free = await listen(0);
+    const port = free.address().port;
+    await close(free);
+    await use(port);
+  },
 
-  test('a new user signs up, onboards, signs out and finds the business and the theme again after signing in and after a restart', async ({ page, setTheme, shot }) => {
-    const email = 'ines.fairweather@example.lk';
-    const password = 'demo-pass-2026';
-    // A port of this test's own stands for the one an earlier run left (another demo may hold the
-    // first one at this moment).
-    const seed = await listen(0);
-    const port = seed.address().port;
-    await close(seed);
-    await writeFile(pagePortFile(demoDir), `${port}\n`);
-    demo = await startDemo(demoDir);
-    const address = new URL(demo.url).origin;
-    expect(address).toBe(`http://127.0.0.1:${port}`);
+  demo: [
+    async ({ page, pagePort }, use, testInfo) => {
+      const reason = bridgeNotReady();
+      testInfo.skip(reason !== '', reason);
+      const dir = await mkdtemp(join(tmpdir(), 'quillon-demo-'));
+      let running;
+      try {
+        await writeFile(pagePortFile(dir), `${pagePort}\n`);
+        running = await startDemo(dir);
+        await use({
+          dir,
+          get url() {
+            return running.url;
+          },
+          stop: () => running.stop(),
+          async restart() {
+            running = await startDemo(dir);
+          },
+        });
+        await page.goto('about:blank'); // the page's requests must not fail under it as the demo ends
+      } finally {
+        await running?.stop();
+        await rm(dir, { recursive: true, force: true });
+      }
+    },
+    { timeout: SETUP_BUDGET },
+  ],
+});
+
+test.describe('make demo', () => {
+  const email = 'ines.fairweather@example.lk';
+  const password = 'demo-pass-2026';
+
+  // Ines Fairweather signed up and onboarded through the page's own bridge, her workspace open.
+  async function signedUp(page, demo) {
+    await page.goto(demo.url);
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await page.evaluate(
+      async ([address, secret]) => {
+        const account = (action, input) => window.__QUILLON__.invoke('account_action', { action, input });
+        await account('signup', { name: 'Ines Fairweather', email: address, password: secret, businessName: 'Fairweather Bakery', rememberSession: true });
+        await account('complete_onboarding', { businessName: 'Fairweather Bakery', ownerName: 'Ines Fairweather', phone: '', country: 'Sri Lanka', businessType: 'salon', address: '' });
+      },
+      [email, password],
+    );
+    await page.reload();
+    await page.locator('.app').waitFor();
+  }
+
+  demoTest('a new user signs up and onboards to the workspace', async ({ page, demo, shot }) => {
     await page.goto(demo.url);
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.getByRole('button', { name: 'Sign up', exact: true }).click();
@@ -113,7 +148,10 @@ test.describe('make demo', () => {
     await card.getByRole('button', { name: /Open workspace/ }).click();
     await page.locator('.app').waitFor();
     await shot('demo-workspace');
+  });
 
+  demoTest('a user who signs out and in again goes straight to the workspace of the business', async ({ page, demo }) => {
+    await signedUp(page, demo);
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
     await page.getByLabel('Email address').fill(email);
@@ -127,26 +165,27 @@ test.describe('make demo', () => {
     );
     assert.equal(business.name, 'Fairweather Bakery');
     assert.equal(business.business_type, 'salon');
-    await setTheme('dark'); // kept by the browser for the page's address
+  });
 
-    // Ctrl+C ends the demo and the page's back end with it (the page is closed first, as its
-    // requests would fail under it).
+  demoTest('Ctrl+C ends the demo and its back end; the next run keeps the records, the sign-in, the address and the theme', async ({ page, demo, pagePort, setTheme }) => {
+    const address = new URL(demo.url).origin;
+    expect(address).toBe(`http://127.0.0.1:${pagePort}`);
+    await signedUp(page, demo);
+    await setTheme('dark'); // kept by the browser for the page's address
+    // The page is closed first, as its requests would fail under it.
     await page.goto('about:blank');
     assert.equal(await demo.stop(), 0);
     await assert.rejects(fetch(new URL(demo.url)));
 
-    // The next run keeps the records and the remembered sign-in, and the page's address with the
-    // theme the browser stored for it.
-    demo = await startDemo(demoDir);
+    await demo.restart();
     expect(new URL(demo.url).origin).toBe(address);
     await page.goto(demo.url);
     await expect(page.locator('.sidebar').getByText('Fairweather Bakery')).toBeVisible();
     await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
   });
 
-  test('a wrong password for a known e-mail is refused with the portal message', async ({ page }) => {
+  demoTest('a wrong password for a known e-mail is refused with the portal message', async ({ page, demo }) => {
     const email = 'known@example.lk';
-    demo = await startDemo(demoDir);
     await page.goto(demo.url);
     await page.getByLabel('Email address').fill(email);
     await page.getByLabel('Password', { exact: true }).fill('first password');
@@ -162,16 +201,24 @@ test.describe('make demo', () => {
     await expect(page.getByRole('heading', { name: 'Welcome back.' })).toBeVisible();
   });
 
-  test('a page port taken by another program moves the page to the next free port, kept for the next run', async () => {
-    const { port, held } = await heldPortBeforeAFreeOne();
-    try {
-      await writeFile(pagePortFile(demoDir), `${port}\n`);
-      demo = await startDemo(demoDir);
-      expect(new URL(demo.url).port).toBe(String(port + 1));
-      expect((await readFile(pagePortFile(demoDir), 'utf8')).trim()).toBe(String(port + 1));
-    } finally {
-      await close(held);
-    }
+  // The page port of the last run is held by a listener of this test while the demo starts.
+  const takenPortTest = demoTest.extend({
+    heldPort: async ({}, use) => {
+      const { port, held } = await heldPortBeforeAFreeOne();
+      try {
+        await use(port);
+      } finally {
+        await close(held);
+      }
+    },
+    pagePort: async ({ heldPort }, use) => {
+      await use(heldPort);
+    },
+  });
+
+  takenPortTest('a page port taken by another program moves the page to the next free port, kept for the next run', async ({ demo, heldPort }) => {
+    expect(new URL(demo.url).port).toBe(String(heldPort + 1));
+    expect((await readFile(pagePortFile(demo.dir), 'utf8')).trim()).toBe(String(heldPort + 1));
   });
 });
 

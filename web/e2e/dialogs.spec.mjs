@@ -2,7 +2,7 @@
 // change goes through the page's own buttons and fields, the store's answers are read back.
 
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 const money = (cents) => new Intl.NumberFormat('en-LK', { style: 'currency', currency: 'LKR' }).format(cents / 100);
 
@@ -45,7 +45,8 @@ async function addCustomer(page, { name, email = '', address = '' }) {
   await expect(page.getByRole('row').filter({ hasText: name })).toHaveCount(1);
 }
 
-test('a first invoice leads through customers to a draft with live totals', async ({ page, workspace }) => {
+test('a first invoice leads to the customers, whose dialog adds them', async ({ page, workspace }) => {
+  void workspace;
   const h = helpers(page);
   await h.pageButton('New invoice').click();
   await expect(page.locator('.breadcrumbs strong')).toHaveText('Customers');
@@ -57,7 +58,17 @@ test('a first invoice leads through customers to a draft with live totals', asyn
 
   await addCustomer(page, { name: 'Tea House of Kandy', email: 'orders@teahouse.lk', address: '4 Temple Street\nKandy' });
   await addCustomer(page, { name: 'Arugam Surf Co', email: 'hello@arugam.lk' });
+});
 
+testWithRecords('a new invoice starts at the first customer and shows live totals up to the saved draft', async ({ page, workspace }) => {
+  for (const customer of [
+    { name: 'Tea House of Kandy', email: 'orders@teahouse.lk', address: '4 Temple Street\nKandy' },
+    { name: 'Arugam Surf Co', email: 'hello@arugam.lk', address: '' },
+  ]) {
+    await workspace.invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', ...customer } } });
+  }
+  await workspace.open();
+  const h = helpers(page);
   await h.goTo('Overview');
   await h.pageButton('New invoice').click();
   await expect(h.dialog.getByRole('heading', { name: 'Create invoice' })).toBeVisible();
@@ -123,7 +134,7 @@ test('an expense is recorded and voided with a reason', async ({ page, workspace
   expect(expense).toMatchObject({ description: 'Printer paper', category: 'Supplies', amount: 25075, method: 'Bank transfer', reversed: true, reason: 'Entered twice' });
 });
 
-test('a payment starts at the balance, is refused above it, and is saved once with its request id', async ({ page, workspace }) => {
+testWithRecords('a payment starts at the balance, is refused above it, and is saved once with its request id', async ({ page, workspace }) => {
   const { invoke } = workspace;
   const customer = await invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ann Perera', email: '', address: '' } } });
   const id = await invoke('mutate', {
@@ -133,7 +144,7 @@ test('a payment starts at the balance, is refused above it, and is saved once wi
     },
   });
   await invoke('mutate', { mutation: { kind: 'IssueInvoice', id } });
-  await page.reload();
+  await workspace.open();
   const h = helpers(page);
   await h.goTo('Invoices');
   await openPayment(page, 'INV-00001');
@@ -172,7 +183,9 @@ test('the store refuses a customer name of spaces and the dialog shows its messa
   expect((await workspace.snapshot()).customers.map((c) => c.name)).toEqual(['Galle Fort Bakery']);
 });
 
-test('Customers shows what each customer owes; both searches follow the joined fields', async ({ page, workspace }) => {
+// Three customers, what they owe (issued invoices less payments; a draft owes nothing), and three
+// expenses, written through the back end.
+async function seedLedger(workspace) {
   const { invoke } = workspace;
   const customer = (name, email, address = '') => invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name, email, address } } });
   const ann = await customer('Ann Perera', 'ann@perera.lk', '9 Lake Road');
@@ -206,17 +219,23 @@ test('Customers shows what each customer owes; both searches follow the joined f
   ]) {
     await invoke('mutate', { mutation: { kind: 'AddExpense', request_id: `e-${description}`, description, category, amount: '12', paid_on, method: 'Cash' } });
   }
-  await page.reload();
-  const h = helpers(page);
-  await h.goTo('Customers');
+  await workspace.open();
+}
 
+testWithRecords('Customers shows what each customer owes', async ({ page, workspace }) => {
+  await seedLedger(workspace);
+  await helpers(page).goTo('Customers');
   const rows = page.locator('tbody tr');
   await expect(rows).toHaveCount(3);
   const cells = (name) => page.getByRole('row').filter({ hasText: name }).getByRole('cell');
   await expect(cells('Ann Perera')).toHaveText([/Ann Perera.*9 Lake Road/, 'ann@perera.lk', money(8550), /Edit/]);
   await expect(cells('Bo Silva')).toHaveText([/Bo Silva/, '—', money(0), /Edit/]);
   await expect(cells('Chathu Stores').nth(2)).toHaveText(money(0));
+});
 
+testWithRecords('the customer search follows the joined fields', async ({ page, workspace }) => {
+  await seedLedger(workspace);
+  await helpers(page).goTo('Customers');
   const search = page.getByRole('searchbox', { name: 'Search customers' });
   const names = () => page.locator('tbody tr strong');
   await search.fill('PERERA.LK');
@@ -228,16 +247,31 @@ test('Customers shows what each customer owes; both searches follow the joined f
   await expect(names()).toHaveText(['Bo Silva']);
   await search.fill(' stores');
   await expect(names()).toHaveText(['Chathu Stores']);
+});
 
-  // Edit opens the stored customer; the search is cleared by moving to another page.
+// A customer search in force, as a user leaves it behind.
+async function searchCustomers(page, text) {
+  await helpers(page).goTo('Customers');
+  await page.getByRole('searchbox', { name: 'Search customers' }).fill(text);
+  await expect(page.locator('tbody tr strong')).toHaveText(['Chathu Stores']);
+}
+
+testWithRecords('Edit in a searched list opens the stored customer and saves the change', async ({ page, workspace }) => {
+  await seedLedger(workspace);
+  await searchCustomers(page, ' stores');
+  const h = helpers(page);
   await page.getByRole('row').filter({ hasText: 'Chathu Stores' }).getByRole('button', { name: 'Edit' }).click();
   await expect(h.dialog.getByRole('heading', { name: 'Edit customer' })).toBeVisible();
   await expect(h.field('Email address')).toHaveValue('accounts@chathu.lk');
   await h.field('Billing address').fill('21 Main Street, Matara');
   await h.save();
   await expect(page.getByRole('row').filter({ hasText: 'Chathu Stores' })).toContainText('21 Main Street, Matara');
+});
 
-  await h.goTo('Expenses');
+testWithRecords('the expense search starts empty after a customer search and follows the joined fields', async ({ page, workspace }) => {
+  await seedLedger(workspace);
+  await searchCustomers(page, ' stores');
+  await helpers(page).goTo('Expenses');
   const expenseSearch = page.getByRole('searchbox', { name: 'Search expenses' });
   await expect(expenseSearch).toHaveValue('');
   await expenseSearch.fill('utilities');
@@ -246,7 +280,8 @@ test('Customers shows what each customer owes; both searches follow the joined f
   await expect(page.locator('tbody tr strong')).toHaveText(['Shop rent']);
 });
 
-test('both pages and every dialog kind pass axe in both themes; screenshots', async ({ page, workspace, setTheme, shot }) => {
+// The records the two pages and every dialog kind are drawn with.
+async function seedViews(workspace) {
   const { invoke } = workspace;
   const ann = await invoke('mutate', {
     mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ann Perera', email: 'ann@perera.lk', address: '9 Lake Road, Colombo 5' } },
@@ -269,33 +304,38 @@ test('both pages and every dialog kind pass axe in both themes; screenshots', as
     });
     if (reversed) await invoke('mutate', { mutation: { kind: 'ReverseExpense', id, reason: 'Entered twice' } });
   }
-  await page.reload();
-  const h = helpers(page);
+  await workspace.open();
+}
 
-  const views = [
-    { name: 'customers-page', page: 'Customers' },
-    { name: 'expenses-page', page: 'Expenses' },
-    { name: 'dialogs-customer', page: 'Customers', open: () => h.pageButton('New customer').click() },
-    { name: 'dialogs-customer-error', page: 'Customers', open: async () => {
-      await h.pageButton('New customer').click();
-      await page.keyboard.type(' ');
-      await h.dialog.getByRole('button', { name: 'Save', exact: true }).click();
-      await expect(h.dialog.getByRole('alert')).toBeVisible();
-    } },
-    { name: 'dialogs-invoice', page: 'Overview', open: async () => {
-      await h.pageButton('New invoice').click();
-      await h.dialog.getByLabel('Add from catalog (1-click fill)').selectOption({ index: 1 });
-    } },
-    { name: 'dialogs-expense', page: 'Expenses', open: () => h.pageButton('Record expense').click() },
-    { name: 'dialogs-confirm', page: 'Expenses', open: () => page.getByRole('button', { name: 'Void entry' }).click() },
-    { name: 'dialogs-payment', page: 'Invoices', open: () => openPayment(page, 'INV-00001') },
-  ];
-  for (const theme of ['light', 'dark']) {
-    for (const view of views) {
+// Each view: the page it is on, and for a dialog how it is opened.
+const VIEWS = [
+  { name: 'customers-page', title: 'the Customers page', page: 'Customers' },
+  { name: 'expenses-page', title: 'the Expenses page', page: 'Expenses' },
+  { name: 'dialogs-customer', title: 'the customer dialog', page: 'Customers', open: (page, h) => h.pageButton('New customer').click() },
+  { name: 'dialogs-customer-error', title: 'the customer dialog with the store’s refusal', page: 'Customers', open: async (page, h) => {
+    await h.pageButton('New customer').click();
+    await page.keyboard.type(' ');
+    await h.dialog.getByRole('button', { name: 'Save', exact: true }).click();
+    await expect(h.dialog.getByRole('alert')).toBeVisible();
+  } },
+  { name: 'dialogs-invoice', title: 'the invoice dialog', page: 'Overview', open: async (page, h) => {
+    await h.pageButton('New invoice').click();
+    await h.dialog.getByLabel('Add from catalog (1-click fill)').selectOption({ index: 1 });
+  } },
+  { name: 'dialogs-expense', title: 'the expense dialog', page: 'Expenses', open: (page, h) => h.pageButton('Record expense').click() },
+  { name: 'dialogs-confirm', title: 'the confirmation dialog', page: 'Expenses', open: (page) => page.getByRole('button', { name: 'Void entry' }).click() },
+  { name: 'dialogs-payment', title: 'the payment dialog', page: 'Invoices', open: (page) => openPayment(page, 'INV-00001') },
+];
+
+for (const theme of ['light', 'dark']) {
+  for (const view of VIEWS) {
+    testWithRecords(`${view.title} passes axe in the ${theme} theme; screenshot`, async ({ page, workspace, setTheme, shot }) => {
+      await seedViews(workspace);
+      const h = helpers(page);
       await h.goTo(view.page);
       await setTheme(theme);
       if (view.open) {
-        await view.open();
+        await view.open(page, h);
         await expect(h.dialog).toBeVisible();
       }
       await shot(`${view.name}-${theme}`);
@@ -304,6 +344,6 @@ test('both pages and every dialog kind pass axe in both themes; screenshots', as
         await page.keyboard.press('Escape');
         await expect(h.dialog).toHaveCount(0);
       }
-    }
+    });
   }
-});
+}

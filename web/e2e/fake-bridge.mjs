@@ -12,6 +12,7 @@
  *   state?: Partial<AccountState>,
  *   failures?: Record<string, string>,
  *   delays?: Record<string, number>,
+ *   holds?: string[],
  * }} FakeBridgeOptions
  * @typedef {{
  *   user: User | null, needsOnboarding: boolean, businessName: string, phone: string, country: string,
@@ -42,9 +43,19 @@ function installFakeBridge(options) {
   );
   const failures = options.failures || {};
   const delays = options.delays || {};
+  // Commands whose answers wait until the test lets them go (window.__QUILLON_RELEASE__(key)):
+  // what the page shows meanwhile can be looked at for as long as the test needs.
+  const held = new Set(options.holds || []);
+  /** @type {Map<string, (() => void)[]>} */
+  const waiting = new Map();
   /** @type {{ name: string, args: unknown }[]} */
   const calls = [];
   /** @type {any} */ (window).__QUILLON_CALLS__ = calls;
+  /** @type {any} */ (window).__QUILLON_RELEASE__ = (/** @type {string} */ key) => {
+    held.delete(key);
+    for (const reply of waiting.get(key) || []) reply();
+    waiting.delete(key);
+  };
 
   /** @param {string} message @returns {AccountView} */
   function view(message) {
@@ -131,13 +142,16 @@ function installFakeBridge(options) {
       calls.push({ name, args: clone(args) });
       const key = name === 'account_action' ? `account_action:${args.action}` : name;
       return new Promise((resolve, reject) => {
-        setTimeout(() => {
-          try {
-            resolve(clone(answer(name, args)));
-          } catch (failure) {
-            reject(failure);
-          }
-        }, delays[key] || 0);
+        const reply = () =>
+          setTimeout(() => {
+            try {
+              resolve(clone(answer(name, args)));
+            } catch (failure) {
+              reject(failure);
+            }
+          }, delays[key] || 0);
+        if (held.has(key)) waiting.set(key, [...(waiting.get(key) || []), reply]);
+        else reply();
       });
     },
   };

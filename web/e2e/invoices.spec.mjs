@@ -3,7 +3,7 @@
 // the payment history's links and the receipt layout. The store's answers are read back.
 
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 const money = (cents) => new Intl.NumberFormat('en-LK', { style: 'currency', currency: 'LKR' }).format(cents / 100);
 
@@ -53,7 +53,7 @@ async function seed(workspace, { customers = ['Tea House of Kandy'], invoices = 
         issued_on: spec.issued_on ?? localDate(),
         due_on: spec.due_on ?? localDate(14),
         notes: '',
-        lines: [{ description: spec.description ?? 'Consulting', quantity: '1', price: spec.price ?? '100.00', tax_rate: '0' }],
+        lines: [{ description: spec.description ?? 'Consulting', quantity: spec.quantity ?? '1', price: spec.price ?? '100.00', tax_rate: spec.tax_rate ?? '0' }],
       },
     });
     if (spec.issue) await mutate({ kind: 'IssueInvoice', id, reason: '' });
@@ -73,10 +73,10 @@ async function seed(workspace, { customers = ['Tea House of Kandy'], invoices = 
   return { customerIds, invoiceIds };
 }
 
-test('a draft is edited, issued, part paid and then paid in full', async ({ page, workspace, shots }) => {
+testWithRecords('a draft is written through the dialog and edited on its document', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, { customers: ['Tea House of Kandy'] });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.locator('.page-title').getByRole('button', { name: 'New invoice' }).click();
   const line = h.dialog.locator('.line-row').first();
@@ -100,14 +100,32 @@ test('a draft is edited, issued, part paid and then paid in full', async ({ page
   await h.dialog.locator('.line-row').first().getByLabel('Qty').fill('4000');
   await h.save('Save draft');
   await expect(h.document.locator('.invoice-totals .total strong')).toHaveText(money(540000));
+});
 
+// Tea House of Kandy's invoice for 4000 × Ceylon tea at 1.25 and 8 % tax (5,400.00), issued or
+// not and with the payments given, opened on its document.
+async function openTeaInvoice(page, workspace, { issue = true, payments = [] } = {}) {
+  await seed(workspace, { invoices: [{ issue, payments, description: 'Ceylon tea, 1 kg', quantity: '4000', price: '1.25', tax_rate: '8' }] });
+  await workspace.open();
+  await helpers(page).goTo('Invoices');
+  await page.getByRole('button', { name: 'Open', exact: true }).click();
+  await expect(helpers(page).document.locator('.invoice-totals .total strong')).toHaveText(money(540000));
+}
+
+testWithRecords('a draft is issued after its confirmation', async ({ page, workspace }) => {
+  const h = helpers(page);
+  await openTeaInvoice(page, workspace, { issue: false });
   await h.action('Issue invoice').click();
   const [draft] = (await workspace.snapshot()).invoices;
   await expect(h.dialog.getByRole('heading', { name: `Issue ${draft.number}?` })).toBeVisible();
   await h.save('Confirm');
   await expect(h.document.locator('h2')).toHaveText('INVOICE');
   await expect(h.status()).toHaveText('Issued');
+});
 
+testWithRecords('an issued invoice is part paid from its balance', async ({ page, workspace }) => {
+  const h = helpers(page);
+  await openTeaInvoice(page, workspace);
   await h.action('Record payment').click();
   await expect(h.field('Amount in LKR')).toHaveValue('5400.00');
   await h.field('Amount in LKR').fill('2000');
@@ -117,7 +135,13 @@ test('a draft is edited, issued, part paid and then paid in full', async ({ page
   await expect(h.action('Record payment')).toBeVisible();
   await expect(h.action('Cancel invoice')).toHaveCount(0);
   await expect(h.document.locator('.invoice-totals p').last()).toHaveText(`Balance due${money(340000)}`);
+  expect((await workspace.snapshot()).payments.map((p) => [p.amount, p.reference])).toEqual([[200000, 'BOC-7781']]);
+});
 
+testWithRecords('a part-paid invoice is paid in full; screenshots and axe', async ({ page, workspace, shots }) => {
+  const h = helpers(page);
+  await openTeaInvoice(page, workspace, { payments: ['2000'] });
+  await expect(h.status()).toHaveText('Partially Paid');
   await h.action('Record payment').click();
   await expect(h.field('Amount in LKR')).toHaveValue('3400.00');
   await h.save();
@@ -126,19 +150,19 @@ test('a draft is edited, issued, part paid and then paid in full', async ({ page
   await expect(h.action('Cancel invoice')).toHaveCount(0);
   await expect(h.document.locator('.invoice-totals p').last()).toHaveText(`Balance due${money(0)}`);
   await shots('invoices-document-a4');
-  expect(await axeViolations(page)).toEqual([]);
+  expect(await axeViolations(page, 'invoices-document-a4')).toEqual([]);
 
   const [paid] = (await workspace.snapshot()).invoices;
   expect(paid).toMatchObject({ status: 'Issued', total: 540000, paid: 540000 });
   expect((await workspace.snapshot()).payments.map((p) => [p.amount, p.reference])).toEqual(
-    expect.arrayContaining([[200000, 'BOC-7781'], [340000, '']]),
+    expect.arrayContaining([[200000, 'SLIP-1'], [340000, '']]),
   );
 });
 
-test('the receipt layout toggles and prints as a receipt', async ({ page, workspace, shots }) => {
+testWithRecords('the receipt layout toggles and prints as a receipt', async ({ page, workspace, shots }) => {
   const h = helpers(page);
   await seed(workspace, { invoices: [{ issue: true, price: '100.00', payments: ['40'] }] });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.getByRole('button', { name: 'Open', exact: true }).click();
   await h.action('Thermal POS receipt').click();
@@ -157,10 +181,10 @@ test('the receipt layout toggles and prints as a receipt', async ({ page, worksp
   await expect(h.action('Print Invoice')).toBeVisible();
 });
 
-test('a draft is cancelled with a reason', async ({ page, workspace }) => {
+testWithRecords('a draft is cancelled with a reason', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, { invoices: [{}] });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.getByRole('button', { name: 'Open', exact: true }).click();
   await h.action('Cancel invoice').click();
@@ -179,10 +203,10 @@ test('a draft is cancelled with a reason', async ({ page, workspace }) => {
   expect((await workspace.snapshot()).invoices[0].status).toBe('Cancelled');
 });
 
-test('an issued invoice is duplicated as a new draft that is not opened by itself', async ({ page, workspace }) => {
+testWithRecords('an issued invoice is duplicated as a new draft that is not opened by itself', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, { invoices: [{ issue: true, description: 'Window cleaning', price: '75.50', issued_on: localDate(-20), due_on: localDate(-5) }] });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   await page.getByRole('button', { name: 'Open', exact: true }).click();
   const shown = await h.document.locator('.invoice-top strong').textContent();
@@ -199,13 +223,13 @@ test('an issued invoice is duplicated as a new draft that is not opened by itsel
   expect(invoices[0]).toMatchObject({ issued_on: localDate(), due_on: localDate(), total: 7550, lines: invoices[1].lines });
 });
 
-test('an invoice opened from a filtered list goes back to the whole list', async ({ page, workspace, shots }) => {
+testWithRecords('an invoice opened from a filtered list goes back to the whole list', async ({ page, workspace, shots }) => {
   const h = helpers(page);
   await seed(workspace, {
     customers: ['Tea House of Kandy', 'Arugam Surf Co'],
     invoices: [{ customer: 0 }, { customer: 1, issue: true }, { customer: 1, issue: true, payments: ['10'] }],
   });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Invoices');
   const rows = page.locator('tbody tr[aria-rowindex]');
   await expect(rows).toHaveCount(3);
@@ -225,10 +249,10 @@ test('an invoice opened from a filtered list goes back to the whole list', async
   await page.getByRole('searchbox', { name: 'Search invoices' }).fill('nobody');
   await expect(page.getByText('No invoices to show.')).toBeVisible();
   await expect(page.getByText('Create an invoice or adjust your filters.')).toBeVisible();
-  expect(await axeViolations(page)).toEqual([]);
+  expect(await axeViolations(page, 'invoices-list-empty')).toEqual([]);
 });
 
-test('the overdue notification opens the list filtered to Overdue', async ({ page, workspace }) => {
+testWithRecords('the overdue notification opens the list filtered to Overdue', async ({ page, workspace }) => {
   const h = helpers(page);
   await seed(workspace, {
     invoices: [
@@ -238,7 +262,7 @@ test('the overdue notification opens the list filtered to Overdue', async ({ pag
       {},
     ],
   });
-  await page.reload();
+  await workspace.open();
   await page.locator('.home-notifications').click();
   await page.getByRole('button', { name: 'View overdue invoices →' }).click();
   await expect(page.locator('.breadcrumbs strong')).toHaveText('Invoices');
@@ -258,7 +282,7 @@ test('the payment history opens the document of each payment', async ({ page, wo
       { customer: 1, issue: true, payments: ['30'], issued_on: localDate(-1) },
     ],
   });
-  await page.reload();
+  await workspace.open();
   await h.goTo('Payments');
   const rows = page.locator('tbody tr[aria-rowindex]');
   const [first, second] = (await workspace.snapshot()).invoices.slice().reverse();
@@ -267,7 +291,7 @@ test('the payment history opens the document of each payment', async ({ page, wo
     `${localDate(-3)}${first.number}CashSLIP-1${money(1250)}`,
   ]);
   await shots('invoices-payments');
-  expect(await axeViolations(page)).toEqual([]);
+  expect(await axeViolations(page, 'invoices-payments')).toEqual([]);
   await page.getByRole('button', { name: first.number, exact: true }).click();
   await expect(page.locator('.breadcrumbs strong')).toHaveText('Invoices');
   await expect(h.document.locator('.invoice-top strong')).toHaveText(first.number);

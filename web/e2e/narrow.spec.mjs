@@ -1,9 +1,10 @@
 // The workspace at narrow window widths, against the real back end: from the main window's smallest
 // width (1000 px) up to the default one, every page must fit the window without sideways scrolling,
-// and every control of the header must stay inside the window, uncovered and clickable.
+// and every control of the header must stay inside the window, uncovered and clickable. Each view
+// is opened once and the window resized through the widths, as a user resizing it would.
 
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, settled, testWithRecords } from './fixtures.mjs';
 
 // The header folds its labels at 1340, 1200 and 1100 px: each step's tightest width is the one
 // just above it.
@@ -109,54 +110,96 @@ function widthProblems() {
   return problems;
 }
 
-for (const width of WIDTHS) {
-  test(`at ${width} px every workspace page fits the window and every header control can be reached`, async ({ page, workspace, shots }) => {
-    test.setTimeout(120_000);
-    await seed(workspace);
-    await page.setViewportSize({ width, height: HEIGHT });
-    await page.reload();
-    await page.locator('.app').waitFor();
-    await expect(page.locator('.home-notifications')).toContainText('1 overdue');
+// The seeded workspace, opened at the smallest width.
+async function openSeeded(page, workspace) {
+  await seed(workspace);
+  await page.setViewportSize({ width: WIDTHS[0], height: HEIGHT });
+  await workspace.open();
+  await expect(page.locator('.home-notifications')).toContainText('1 overdue');
+}
 
-    const failures = {};
-    const check = async (label) => {
-      const problems = await page.evaluate(widthProblems);
-      if (problems.length) failures[label] = problems;
-      if (width === WIDTHS[0]) await shots(`chrome-narrow-${label.toLowerCase().replace(/[^a-z]+/g, '-')}`, { fullPage: true });
-    };
+// Sets the window's width and waits until the page has drawn itself at it: the resize seen by
+// the page, two frames drawn after it (the resize handlers ran, and what they changed), and the
+// transitions it started ended.
+async function resizeTo(page, width) {
+  await page.setViewportSize({ width, height: HEIGHT });
+  await page.waitForFunction((expected) => window.innerWidth === expected, width);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await settled(page);
+}
 
-    for (const name of NAV_PAGES) {
-      await openNavPage(page, name);
-      await check(name);
-    }
-    for (const section of SETTINGS_SECTIONS) {
+// Each view of the workspace checked, and how it is reached from the Overview.
+const VIEWS = [
+  ...NAV_PAGES.map((name) => ({ label: name, open: (page) => openNavPage(page, name) })),
+  ...SETTINGS_SECTIONS.map((section) => ({
+    label: `Settings ${section}`,
+    async open(page) {
+      await openNavPage(page, 'Settings');
       await page.getByRole('complementary', { name: 'Settings sections' }).getByRole('button', { name: section, exact: true }).click();
       await expect(page.locator('.settings-index [aria-current="true"]')).toContainText(section);
-      await check(`Settings ${section}`);
-    }
-    await openNavPage(page, 'Overview');
-    await page.locator('button[title="Open Business setup"]').click();
-    await expect(page.locator('.breadcrumbs .current')).toHaveText('Business setup');
-    await check('Business setup');
-    await openNavPage(page, 'Customer statements');
-    await page.getByLabel('Choose customer').selectOption({ index: 1 });
-    await expect(page.getByRole('button', { name: 'Export statement' })).toBeEnabled();
-    await check('Customer statement');
-    await openNavPage(page, 'Invoices');
-    await page.getByRole('table', { name: 'Invoices' }).getByRole('button', { name: 'Open', exact: true }).click();
-    await expect(page.locator('.invoice-paper')).toBeVisible();
-    await check('Invoice document');
+    },
+  })),
+  {
+    label: 'Business setup',
+    async open(page) {
+      await page.locator('button[title="Open Business setup"]').click();
+      await expect(page.locator('.breadcrumbs .current')).toHaveText('Business setup');
+    },
+  },
+  {
+    label: 'Customer statement',
+    async open(page) {
+      await openNavPage(page, 'Customer statements');
+      await page.getByLabel('Choose customer').selectOption({ index: 1 });
+      await expect(page.getByRole('button', { name: 'Export statement' })).toBeEnabled();
+    },
+  },
+  { label: 'Invoice document', open: openInvoiceDocument },
+];
 
-    expect(failures).toEqual({});
-    if (width === WIDTHS[0]) {
-      // Folded to icons, the header's buttons keep their names.
-      for (const name of ['Light theme', 'Dark theme', 'Start guided tour', 'Open first-time guide', 'Sign out', 'Shortcuts']) {
-        await expect(page.locator('.workspace-header').getByRole('button', { name, exact: true })).toBeVisible();
-      }
-      expect(await axeViolations(page, 'chrome-narrow-invoice-document')).toEqual([]);
+async function openInvoiceDocument(page) {
+  await openNavPage(page, 'Invoices');
+  await page.getByRole('table', { name: 'Invoices' }).getByRole('button', { name: 'Open', exact: true }).click();
+  await expect(page.locator('.invoice-paper')).toBeVisible();
+}
+
+for (const view of VIEWS) {
+  testWithRecords(`${view.label} fits the window at every width from ${WIDTHS[0]} px and every header control can be reached`, async ({ page, workspace, shots }) => {
+    await openSeeded(page, workspace);
+    await view.open(page);
+    const failures = {};
+    for (const width of WIDTHS) {
+      await resizeTo(page, width);
+      const problems = await page.evaluate(widthProblems);
+      if (problems.length) failures[`${width} px`] = problems;
+      if (width === WIDTHS[0]) await shots(`chrome-narrow-${view.label.toLowerCase().replace(/[^a-z]+/g, '-')}`, { fullPage: true });
     }
-    // The header's buttons answer a real click where they stand: the shortcuts dialog opens.
-    await page.getByRole('button', { name: 'Shortcuts' }).click();
-    await expect(page.locator('dialog.workspace-shortcuts-dialog')).toBeVisible();
+    expect(failures).toEqual({});
   });
 }
+
+testWithRecords(`at ${WIDTHS[0]} px the header's buttons, folded to icons, keep their names`, async ({ page, workspace }) => {
+  await openSeeded(page, workspace);
+  for (const name of ['Light theme', 'Dark theme', 'Start guided tour', 'Open first-time guide', 'Sign out', 'Shortcuts']) {
+    await expect(page.locator('.workspace-header').getByRole('button', { name, exact: true })).toBeVisible();
+  }
+});
+
+testWithRecords(`at ${WIDTHS[0]} px the invoice document passes axe`, async ({ page, workspace }) => {
+  await openSeeded(page, workspace);
+  await openInvoiceDocument(page);
+  expect(await axeViolations(page, 'chrome-narrow-invoice-document')).toEqual([]);
+});
+
+testWithRecords('at every width the header answers a real click where its buttons stand: the shortcuts dialog opens', async ({ page, workspace }) => {
+  await openSeeded(page, workspace);
+  await openInvoiceDocument(page);
+  const shortcuts = page.locator('dialog.workspace-shortcuts-dialog');
+  for (const width of WIDTHS) {
+    await resizeTo(page, width);
+    await page.getByRole('button', { name: 'Shortcuts' }).click();
+    await expect(shortcuts, `at ${width} px`).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(shortcuts).toBeHidden();
+  }
+});

@@ -2,7 +2,7 @@
 // and the gate moving on to the workspace.
 
 import assert from 'node:assert/strict';
-import { test } from './fixtures.mjs';
+import { expect, test } from './fixtures.mjs';
 
 for (const theme of ['light', 'dark']) {
   test(`onboarding (${theme}) shows the account's answers and sends the lower-cased type`, async ({ page, context, preview, shot }) => {
@@ -29,8 +29,7 @@ for (const theme of ['light', 'dark']) {
     assert.equal(await card.getByLabel('Full address').inputValue(), '12 Galle Road\nColombo 3');
     assert.match(await card.locator('.onboarding-user-strip').innerText(), /Account:\s*maren@example\.lk\s*Connected/);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
-    await page.waitForTimeout(300); // let the entrance animation finish before the picture
-    await shot(`onboarding-${theme}`);
+    await shot(`onboarding-${theme}`); // after the entrance animation
 
     await card.getByLabel('Business type *').selectOption('Other');
     await card.getByLabel('Enter business type').fill('Food Truck');
@@ -61,11 +60,15 @@ test('signing out from onboarding returns to the sign-in screen with the sign-ou
 
 for (const theme of ['light', 'dark']) {
   test(`the loading screen (${theme}) stays until the first status answer`, async ({ page, context, preview, shot }) => {
-    await preview.useBridge({ delays: { 'account_action:status': 4000 } });
+    await preview.useBridge({ holds: ['account_action:status'] });
     await context.addInitScript((chosen) => localStorage.setItem('corvane-quillon-theme', chosen), theme);
     await page.goto(preview.origin + '/');
     await page.getByText('Opening your Corvane workspace…').waitFor();
     await shot(`loading-${theme}`);
+    await expect(page.getByText('Opening your Corvane workspace…')).toBeVisible(); // still unanswered
+    await expect(page.getByRole('heading', { name: 'Welcome back.' })).toHaveCount(0);
+    await preview.release('account_action:status');
     await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await expect(page.getByText('Opening your Corvane workspace…')).toHaveCount(0);
   });
 }

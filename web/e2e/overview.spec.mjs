@@ -2,7 +2,7 @@
 // snapshot the back end answers, the Reports list is exactly the period's issued invoices, and the
 // attention panel leads to the invoice.
 
-import { test, expect } from './fixtures.mjs';
+import { test, testWithRecords, expect } from './fixtures.mjs';
 
 const pad = (n) => String(n).padStart(2, '0');
 const iso = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
@@ -83,10 +83,20 @@ async function openPage(page, name) {
   await expect(page.locator('.breadcrumbs')).toContainText(name);
 }
 
-test('the Overview shows the sums of the snapshot and the attention panel opens the overdue invoice', async ({ page, workspace, shots, setTheme }) => {
+// The recorded history, and the Overview opened on it.
+async function openOverview(page, workspace) {
   const ids = await recordHistory(workspace);
-  await page.reload();
+  await workspace.open();
   await page.locator('.overview-clock-hero').waitFor();
+  return ids;
+}
+
+// Computed style properties of the first element a selector finds.
+const look = (page, selector, ...properties) =>
+  page.locator(selector).first().evaluate((node, names) => names.map((name) => getComputedStyle(node)[name]), properties);
+
+testWithRecords('the Overview shows the sums of the snapshot', async ({ page, workspace }) => {
+  await openOverview(page, workspace);
   const snapshot = await workspace.snapshot();
   const expected = expectedFigures(snapshot, MONTH_START, TODAY);
   expect(expected.revenue).toBeGreaterThan(0);
@@ -103,23 +113,27 @@ test('the Overview shows the sums of the snapshot and the attention panel opens 
   const unpaid = snapshot.invoices.filter((i) => i.status === 'Issued' && i.paid < i.total).length;
   await expect(page.locator('.overview-clock-copy p')).toHaveText(`${unpaid} unpaid invoices to keep an eye on. Keep your business moving.`);
   await expect(page.locator('.home-notifications')).toContainText('1 overdue');
-  await shots('overview-overview', { fullPage: true });
-  // The Overview's flatter frame, and its dark clock hero without a shadow.
-  const look = (selector, ...properties) =>
-    page.locator(selector).first().evaluate((node, names) => names.map((name) => getComputedStyle(node)[name]), properties);
-  expect(await look('.sidebar', 'borderRadius')).toEqual(['17px']);
-  await setTheme('dark');
-  expect(await look('.overview-clock-hero', 'boxShadow', 'borderTopColor')).toEqual(['none', 'rgb(64, 85, 112)']);
-  await setTheme('light');
+});
 
-  const old = snapshot.invoices.find((i) => i.id === ids.old);
+testWithRecords('the Overview has a flatter frame and a dark clock hero without a shadow; screenshots', async ({ page, workspace, shots, setTheme }) => {
+  await openOverview(page, workspace);
+  await expect(page.locator('.stat strong').first()).not.toHaveText('—');
+  await shots('overview-overview', { fullPage: true });
+  expect(await look(page, '.sidebar', 'borderRadius')).toEqual(['17px']);
+  await setTheme('dark');
+  expect(await look(page, '.overview-clock-hero', 'boxShadow', 'borderTopColor')).toEqual(['none', 'rgb(64, 85, 112)']);
+});
+
+testWithRecords('the attention panel opens the overdue invoice', async ({ page, workspace }) => {
+  const ids = await openOverview(page, workspace);
+  const old = (await workspace.snapshot()).invoices.find((i) => i.id === ids.old);
   const attention = page.locator('.quick-link');
   await expect(attention).toHaveCount(1);
   await expect(attention).toContainText(`${old.number} · due ${old.due_on}`);
   await attention.click();
   await expect(page.locator('.breadcrumbs .current')).toHaveText('Invoices');
   await expect(page.locator('#print-invoice')).toContainText(old.number);
-  expect(await look('.sidebar', 'borderRadius')).toEqual(['26px']);
+  expect(await look(page, '.sidebar', 'borderRadius')).toEqual(['26px']);
 });
 
 test('a customer, an invoice, its payment and an expense entered through the pages show in the Overview as the snapshot sums', async ({ page, workspace }) => {
@@ -174,9 +188,8 @@ test('a customer, an invoice, its payment and an expense entered through the pag
   await expect(page.locator('.getting-started > p')).toHaveText('3 of 5 core setup steps complete · Click any step to get started');
 });
 
-test('Reports lists exactly the issued invoices of the chosen period and its figures follow the range', async ({ page, workspace, shots }) => {
-  await recordHistory(workspace);
-  await page.reload();
+testWithRecords('Reports lists exactly the issued invoices of the chosen period and its figures follow the range', async ({ page, workspace, shots }) => {
+  await openOverview(page, workspace);
   await openPage(page, 'Reports');
   const snapshot = await workspace.snapshot();
 
@@ -195,8 +208,12 @@ test('Reports lists exactly the issued invoices of the chosen period and its fig
     await money(page, expected.net),
   ]);
   await shots('overview-reports', { fullPage: true });
+});
 
-  // A start after the end: the error replaces figures and list, the export is off.
+testWithRecords('a Reports range whose start is after its end shows an error instead of figures and list, and no export', async ({ page, workspace }) => {
+  await openOverview(page, workspace);
+  await openPage(page, 'Reports');
+  await expect(page.locator('table')).toHaveCount(1);
   await page.getByLabel('From', { exact: true }).fill(`${TODAY.slice(0, 4)}-12-31`);
   await page.getByLabel('To', { exact: true }).fill(`${TODAY.slice(0, 4)}-01-01`);
   await expect(page.getByText('Choose a valid date range; the end must be on or after the start.')).toBeVisible();
@@ -205,17 +222,26 @@ test('Reports lists exactly the issued invoices of the chosen period and its fig
 });
 
 for (const width of [850, 520]) {
-  test(`Overview and Reports at ${width} px`, async ({ page, workspace, shots }) => {
+  // The history, the page opened at the width on the Overview.
+  const openNarrow = async (page, workspace) => {
     await recordHistory(workspace);
     await page.setViewportSize({ width, height: 1000 });
-    await page.reload();
+    await workspace.open();
     await page.locator('.overview-clock-hero').waitFor();
+  };
+
+  testWithRecords(`the Overview at ${width} px`, async ({ page, workspace, shots }) => {
+    await openNarrow(page, workspace);
     const art = await page.locator('.overview-clock-art').evaluate((node) => {
       const style = getComputedStyle(node);
       return { position: style.position, opacity: style.opacity, width: style.width };
     });
     expect(art).toEqual(width === 520 ? { position: 'absolute', opacity: '0.2', width: '150px' } : { position: 'relative', opacity: '1', width: '150px' });
     await shots(`overview-overview-${width}`, { fullPage: true });
+  });
+
+  testWithRecords(`Reports at ${width} px`, async ({ page, workspace, shots }) => {
+    await openNarrow(page, workspace);
     await openPage(page, 'Reports');
     await shots(`overview-reports-${width}`, { fullPage: true });
   });

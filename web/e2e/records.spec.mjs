@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 function today() {
   const now = new Date();
@@ -61,9 +61,30 @@ async function save(dialog, label) {
   await expect(dialog).toBeHidden();
 }
 
-test('catalogue, suppliers and bills: stock levels, the joined search and paying a bill through the prompt', async ({ page, workspace, shot, shots, setTheme }) => {
+// A record as the page's editor writes it: every default key of a new record, then its own.
+async function saveRecord(workspace, kind, fields) {
+  const record = {
+    id: '', kind, name: '', item_type: 'Product', unit: 'Each', price: '0.00', tax: '0', stock: '0', low_stock: '5',
+    customer_id: '', supplier_id: '', issued_on: today(), due_on: today(), amount: '0.00', paid_amount: '0.00',
+    status: 'Unpaid', frequency: 'Monthly', lines: [{ description: '', quantity: '1', price: '0.00', tax_rate: '0' }],
+    ...fields,
+  };
+  return workspace.invoke('workspace_save', { record, convert: false });
+}
+
+// ACME Traders with a bill of 100.00 of which 40 is paid, then the Supplier bills page.
+async function openBills(page, workspace) {
+  const supplier = await saveRecord(workspace, 'supplier', { name: 'ACME Traders', email: 'accounts@acme.lk', phone: '+94 11 234 5678', address: '4 Harbour Road\nColombo 1' });
+  await saveRecord(workspace, 'bill', { name: 'INV-7781', supplier_id: supplier, supplier_name: 'ACME Traders', category: 'Stock', amount: '100.00', paid_amount: '40', status: 'Partial' });
+  await workspace.open();
+  await openPage(page, 'Supplier bills');
+  return page.getByRole('row', { name: /INV-7781/ });
+}
+
+test('a new item starts as a product counted each, and the stock level filters the catalogue', async ({ page, workspace, shot, shots }) => {
+  void workspace;
   await openPage(page, 'Products & services');
-  let editor = await openEditor(page, 'Add item');
+  const editor = await openEditor(page, 'Add item');
   // Without a business mode new items start as products counted each.
   await expect(editor.getByLabel(/Item classification/)).toHaveValue('Product');
   await expect(editor.getByLabel(/Measurement unit/)).toHaveValue('Each');
@@ -84,12 +105,14 @@ test('catalogue, suppliers and bills: stock levels, the joined search and paying
   await expect(row).toBeVisible();
   await page.getByLabel('Stock level').selectOption('All');
   await shots('records-items');
+});
 
+test('supplier bills without a supplier lead to Suppliers, where a new supplier is saved with every default key', async ({ page, workspace, shot, shots }) => {
   await openPage(page, 'Supplier bills');
   await expect(page.getByText('Add a supplier in the Suppliers tab before recording a supplier bill.')).toBeVisible();
   await page.getByRole('button', { name: 'Go to suppliers' }).click();
   await expect(page.locator('.page-title h1')).toHaveText('Suppliers');
-  editor = await openEditor(page, 'Add supplier');
+  const editor = await openEditor(page, 'Add supplier');
   await editor.getByLabel(/^Name/).fill('ACME Traders');
   await editor.getByLabel(/Email address/).fill('accounts@acme.lk');
   await editor.getByLabel(/Phone number/).fill('+94 11 234 5678');
@@ -102,9 +125,13 @@ test('catalogue, suppliers and bills: stock levels, the joined search and paying
   assert.equal(supplier.frequency, 'Monthly');
   assert.equal(supplier.lines.length, 1);
   await shots('records-suppliers');
+});
 
+testWithRecords('a supplier bill names its supplier, shows its part payment and is found by the joined search', async ({ page, workspace, shot, shots }) => {
+  await saveRecord(workspace, 'supplier', { name: 'ACME Traders', email: 'accounts@acme.lk', phone: '+94 11 234 5678', address: '4 Harbour Road\nColombo 1' });
+  await workspace.open();
   await openPage(page, 'Supplier bills');
-  editor = await openEditor(page, 'Add supplier bill');
+  const editor = await openEditor(page, 'Add supplier bill');
   await editor.getByLabel(/Bill number/).fill('INV-7781');
   await editor.getByLabel(/Expense \/ Bill category/).fill('Stock');
   await editor.getByLabel(/Bill total amount/).fill('100.00');
@@ -119,13 +146,19 @@ test('catalogue, suppliers and bills: stock levels, the joined search and paying
   await expect(bill).toBeVisible();
   await page.getByLabel('Search Supplier bills').fill('');
   await shots('records-bills');
-  for (const theme of ['dark', 'light']) {
-    await setTheme(theme);
-    await page.waitForTimeout(300); // colour transitions settle before contrast is measured
-    expect(await axeViolations(page, `records-bills-${theme}`), theme).toEqual([]);
-  }
+});
 
-  // A refused answer, then a payment above the balance.
+for (const theme of ['dark', 'light']) {
+  testWithRecords(`the Supplier bills page passes axe in the ${theme} theme`, async ({ page, workspace, setTheme }) => {
+    const bill = await openBills(page, workspace);
+    await expect(bill).toContainText('ACME Traders');
+    await setTheme(theme);
+    expect(await axeViolations(page, `records-bills-${theme}`), theme).toEqual([]);
+  });
+}
+
+testWithRecords('a bill is paid through the prompt: a refused answer, then a payment above the balance', async ({ page, workspace }) => {
+  const bill = await openBills(page, workspace);
   const answers = ['abc', '100'];
   const seen = [];
   page.on('dialog', async (dialog) => {
@@ -148,15 +181,18 @@ test('catalogue, suppliers and bills: stock levels, the joined search and paying
   assert.equal(stored.supplier_name, 'ACME Traders');
 });
 
-test('quotations become one draft invoice and credit notes lock once tied to an invoice', async ({ page, workspace, shot, shots }) => {
+test('Quotations without a customer asks for one first', async ({ page, workspace }) => {
+  void workspace;
   await openPage(page, 'Quotations');
   await expect(page.getByText('Add a customer before preparing your first quotation.')).toBeVisible();
-  const customerId = await addCustomer(workspace, 'Nadeesha Perera');
-  await page.reload();
-  await page.locator('.app').waitFor();
+});
+
+testWithRecords('a quotation is written with its lines and their total', async ({ page, workspace, shot, shots }) => {
+  await addCustomer(workspace, 'Nadeesha Perera');
+  await workspace.open();
   await openPage(page, 'Quotations');
 
-  let editor = await openEditor(page, 'New quotation');
+  const editor = await openEditor(page, 'New quotation');
   await expect(editor).toHaveClass(/wide/);
   await editor.getByLabel(/Quotation title/).fill('Bridal package');
   await editor.getByLabel('Description').fill('Bridal dressing');
@@ -173,7 +209,21 @@ test('quotations become one draft invoice and credit notes lock once tied to an 
   await expect(quote).toContainText('Nadeesha Perera');
   await expect(quote).toContainText('Quotation draft');
   await shots('records-quotes');
+});
 
+testWithRecords('a quotation becomes one draft invoice, and opening it again makes no second', async ({ page, workspace }) => {
+  const customerId = await addCustomer(workspace, 'Nadeesha Perera');
+  await saveRecord(workspace, 'quote', {
+    name: 'Bridal package',
+    customer_id: customerId,
+    lines: [
+      { description: 'Bridal dressing', quantity: '1', price: '25000', tax_rate: '0' },
+      { description: 'Trial session', quantity: '1', price: '5000', tax_rate: '0' },
+    ],
+  });
+  await workspace.open();
+  await openPage(page, 'Quotations');
+  const quote = page.getByRole('row', { name: /Bridal package/ });
   await quote.getByRole('button', { name: 'Create invoice' }).click();
   await expect(page.locator('.page-title h1')).toHaveText('Invoices');
   await expect(page.getByText('Invoice draft ready. Review the due date and details before issuing.')).toBeVisible();
@@ -193,9 +243,15 @@ test('quotations become one draft invoice and credit notes lock once tied to an 
   await expect(page.locator('#print-invoice')).toContainText(snapshot.invoices[0].number);
   snapshot = await workspace.snapshot();
   assert.equal(snapshot.invoices.length, 1, 'opening the invoice again makes no second one');
+});
 
+testWithRecords('a credit note locks once tied to an invoice', async ({ page, workspace, shot, shots }) => {
+  const customerId = await addCustomer(workspace, 'Nadeesha Perera');
+  await addInvoice(workspace, customerId, '30000', { issue: false });
+  const [invoice] = (await workspace.snapshot()).invoices;
+  await workspace.open();
   await openPage(page, 'Credit notes');
-  editor = await openEditor(page, 'New credit note');
+  const editor = await openEditor(page, 'New credit note');
   await editor.getByLabel(/Credit note #/).fill('CN-001');
   await editor.getByLabel(/Credit amount/).fill('1500');
   await editor.getByLabel(/Reason for credit/).fill('Late start');
@@ -205,19 +261,17 @@ test('quotations become one draft invoice and credit notes lock once tied to an 
   await expect(note).toContainText('Nadeesha Perera');
   await expect(note.getByRole('button', { name: 'Edit' })).toBeEnabled();
   await note.getByRole('button', { name: 'Edit' }).click();
-  await page.getByRole('dialog').getByLabel(/Original Invoice number/).fill(snapshot.invoices[0].number);
+  await page.getByRole('dialog').getByLabel(/Original Invoice number/).fill(invoice.number);
   await save(page.getByRole('dialog'), 'Save credit_note');
-  await expect(note).toContainText(`Inv #${snapshot.invoices[0].number}`);
+  await expect(note).toContainText(`Inv #${invoice.number}`);
   await expect(note.getByRole('button', { name: 'Edit' })).toBeDisabled();
   await shots('records-credit-notes');
-
 });
 
-test('a recurring template opens a filled new-invoice dialog and writes nothing until it is saved', async ({ page, workspace, shot, shots }) => {
+testWithRecords('a recurring template is written with its customer, frequency and lines', async ({ page, workspace, shot, shots }) => {
   const customerId = await addCustomer(workspace, 'Nadeesha Perera');
   await addCustomer(workspace, 'Aruni Jayasena');
-  await page.reload();
-  await page.locator('.app').waitFor();
+  await workspace.open();
   await openPage(page, 'Recurring invoices');
   const editor = await openEditor(page, 'New recurring template');
   await editor.getByLabel(/^Customer/).selectOption(customerId);
@@ -235,7 +289,26 @@ test('a recurring template opens a filled new-invoice dialog and writes nothing 
   await expect(template).toContainText('Quarterly · Next:');
   await expect(template).toContainText('200.00');
   await shots('records-recurring');
+  const [stored] = await records(workspace, 'recurring');
+  assert.equal(stored.due_on, today(), 'the next billing date starts today');
+});
 
+testWithRecords('a recurring template opens a filled new-invoice dialog and writes nothing until it is saved', async ({ page, workspace, shots }) => {
+  await addCustomer(workspace, 'Aruni Jayasena');
+  const customerId = await addCustomer(workspace, 'Nadeesha Perera');
+  await saveRecord(workspace, 'recurring', {
+    name: 'Monthly salon retainer',
+    customer_id: customerId,
+    frequency: 'Quarterly',
+    notes: 'Thank you for staying with us.',
+    lines: [
+      { description: 'Retainer', quantity: '1', price: '100.00', tax_rate: '0' },
+      { description: 'Products', quantity: '1', price: '100.00', tax_rate: '0' },
+    ],
+  });
+  await workspace.open();
+  await openPage(page, 'Recurring invoices');
+  const template = page.getByRole('row', { name: /Monthly salon retainer/ });
   await template.getByRole('button', { name: 'Generate invoice' }).click();
   await expect(page.locator('.page-title h1')).toHaveText('Invoices');
   const dialog = page.getByRole('dialog', { name: 'Create invoice' });
@@ -257,7 +330,7 @@ test('a recurring template opens a filled new-invoice dialog and writes nothing 
   assert.equal(stored.due_on, today(), 'the next billing date stays as the user set it');
 });
 
-test('business setup: the summary of the saved business record, and the business mode giving new items their defaults', async ({ page, workspace, shot, shots }) => {
+test('business setup shows the summary of the saved business record, and its editor saves the details', async ({ page, workspace, shot, shots }) => {
   // Settings → company details → invoice preferences lead to the page of the business record.
   await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Settings', exact: true }).click();
   await page.getByRole('button', { name: 'Edit company details' }).click();
@@ -286,8 +359,12 @@ test('business setup: the summary of the saved business record, and the business
   const [business] = await records(workspace, 'business');
   assert.equal(business.business_type, workspace.business.type, 'the account side of the record is sent back unchanged');
   await shots('records-business');
+});
 
-  // The salon mode gives new items their defaults.
+testWithRecords('the salon business mode gives new items their defaults', async ({ page, workspace }) => {
+  const [business] = await records(workspace, 'business');
+  await workspace.invoke('workspace_save', { record: { ...business, business_mode: 'Salon' }, convert: false });
+  await workspace.open();
   await openPage(page, 'Products & services');
   const item = await openEditor(page, 'Add item');
   await expect(item.getByLabel(/Item classification/)).toHaveValue('Service');
@@ -324,7 +401,9 @@ test('a store refusal stays in the editor with the typed values, and the focus s
   await expect(add).toBeFocused();
 });
 
-test('a customer statement lists issued invoices only, with the balance, the reminder and the CSV', async ({ page, context, workspace, shots }) => {
+// Anura Silva owes 1,000.00 of an issued 1,250.00 (a draft and a cancelled invoice beside it),
+// Bimal Fernando nothing; the statement of Anura Silva is open. Answers the issued invoice's id.
+async function openStatement(page, workspace) {
   const ann = await addCustomer(workspace, 'Anura Silva');
   await addCustomer(workspace, 'Bimal Fernando');
   const issued = await addInvoice(workspace, ann, '1250.00');
@@ -332,14 +411,24 @@ test('a customer statement lists issued invoices only, with the balance, the rem
   await addInvoice(workspace, ann, '99.00', { issue: false });
   const cancelled = await addInvoice(workspace, ann, '50.00', { issue: false });
   await mutate(workspace, { kind: 'CancelInvoice', id: cancelled, reason: 'Entered twice' });
-  await page.reload();
-  await page.locator('.app').waitFor();
+  await workspace.open();
 
   await openPage(page, 'Customer statements');
   await expect(page.getByText('Choose a customer to see their statement.')).toBeVisible();
   await expect(page.getByRole('button', { name: 'Export statement' })).toBeDisabled();
   await page.getByLabel('Choose customer').selectOption({ label: 'Anura Silva' });
   await expect(page.getByRole('row')).toHaveCount(2);
+  return issued;
+}
+
+async function copyReminder(page, context) {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.locator('.reminder-card').getByRole('button', { name: 'Copy reminder' }).click();
+  await expect(page.getByText('Reminder copied. You can review and send it in your preferred messaging app.')).toBeVisible();
+}
+
+testWithRecords('a customer statement lists issued invoices only, with the balance and the reminder', async ({ page, workspace, shots }) => {
+  await openStatement(page, workspace);
   const row = page.getByRole('row').nth(1);
   await expect(row).toContainText('1,250.00');
   await expect(row).toContainText('250.00');
@@ -349,19 +438,27 @@ test('a customer statement lists issued invoices only, with the balance, the rem
   await expect(card).toContainText(`Your current outstanding balance with ${workspace.business.name} is`);
   await shots('statements-reminder');
   expect(await axeViolations(page, 'statements-reminder')).toEqual([]);
+});
 
-  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
-  await card.getByRole('button', { name: 'Copy reminder' }).click();
-  await expect(page.getByText('Reminder copied. You can review and send it in your preferred messaging app.')).toBeVisible();
+testWithRecords('Copy reminder puts the reminder on the clipboard', async ({ page, context, workspace }) => {
+  await openStatement(page, workspace);
+  await copyReminder(page, context);
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, new RegExp(`^Hello Anura Silva, your outstanding balance with ${workspace.business.name} is .*1,000\\.00\\. Please let us know`));
+});
 
+testWithRecords('Share via WhatsApp opens the reminder with the bank details', async ({ page, context, workspace }) => {
+  await openStatement(page, workspace);
   await context.route('https://wa.me/**', (route) => route.fulfill({ body: 'share' }));
+  const card = page.locator('.reminder-card');
   const [popup] = await Promise.all([context.waitForEvent('page'), card.getByRole('button', { name: 'Share via WhatsApp' }).click()]);
   const shared = new URL(popup.url());
   assert.equal(shared.searchParams.get('text').split('\n')[3], 'Bank details for payment:');
   await popup.close();
+});
 
+testWithRecords('Export statement downloads the statement as CSV', async ({ page, workspace }) => {
+  const issued = await openStatement(page, workspace);
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Export statement' }).click()]);
   assert.equal(download.suggestedFilename(), `customer-statement-${today()}.csv`);
   const text = await readFile(await download.path(), 'utf8');
@@ -370,8 +467,11 @@ test('a customer statement lists issued invoices only, with the balance, the rem
     '\uFEFF"Invoice","Invoice date","Due date","Total LKR","Paid LKR","Balance LKR"\r\n' +
       `"${(await workspace.snapshot()).invoices.find((i) => i.id === issued).number}","2026-01-05","2026-01-20","1250.00","250.00","1000.00"`,
   );
+});
 
-  // Choosing another customer clears the notice; a customer without issued invoices has no card.
+testWithRecords('choosing a customer without issued invoices clears the copy notice and shows no reminder', async ({ page, context, workspace, shots }) => {
+  await openStatement(page, workspace);
+  await copyReminder(page, context);
   await page.getByLabel('Choose customer').selectOption({ label: 'Bimal Fernando' });
   await expect(page.getByText('No issued invoices for this customer.')).toBeVisible();
   await expect(page.locator('.reminder-card')).toHaveCount(0);

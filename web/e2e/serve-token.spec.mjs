@@ -111,7 +111,7 @@ test('the page passes its token on only in its calls, and all its own requests l
   expect([...kinds].sort()).toEqual(expect.arrayContaining(['document', 'fetch', 'image', 'script', 'stylesheet']));
 });
 
-test('the page runs under the program’s content-security policy from its address, after a reload and by the name localhost', async ({ page, workspace, consoleErrors }) => {
+test('the page runs under the program’s content-security policy: an image from elsewhere is refused', async ({ page, workspace, consoleErrors }) => {
   const response = await page.goto(workspace.url);
   expect(response.headers()['content-security-policy']).toMatch(/^default-src 'self'; script-src 'self'; /);
   await page.locator(WORKSPACE_FRAME).waitFor();
@@ -128,10 +128,12 @@ test('the page runs under the program’s content-security policy from its addre
     probe,
   );
   expect(refused).toBe('img-src');
-  const expected = consoleErrors.filter((message) => message.includes(probe));
-  expect(expected).toHaveLength(1);
-  consoleErrors.splice(consoleErrors.indexOf(expected[0]), 1);
+  // The browser's report of the refusal reaches the console on its own time.
+  await expect.poll(() => consoleErrors.filter((message) => message.includes(probe))).toHaveLength(1);
+  consoleErrors.splice(consoleErrors.findIndex((message) => message.includes(probe)), 1);
+});
 
+test('the page opens again after a reload and by the name localhost', async ({ page, workspace }) => {
   await page.reload();
   await page.locator(WORKSPACE_FRAME).waitFor();
   await page.goto(workspace.url.replace('127.0.0.1', 'localhost'));

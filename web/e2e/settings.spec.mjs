@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 import { minisignKeyPair } from './minisign.mjs';
 
 const sections = [
@@ -64,14 +64,20 @@ function isoDaysFromToday(days) {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-test('every settings section, light and dark', async ({ page, workspace, shots }) => {
-  await openSettings(page);
-  for (const [id, label] of sections) {
+for (const [id, label] of sections) {
+  test(`the settings section ${label} takes the focus on its title; light and dark`, async ({ page, workspace, shots }) => {
+    void workspace;
+    await openSettings(page);
     await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: label }).click();
     await expect(page.locator('#settings-section-title')).toHaveText(label);
     await expect(page.locator('#settings-section-title')).toBeFocused();
     await shots(`settings-${id}`);
-  }
+  });
+}
+
+test('the settings search keeps the sections holding every word', async ({ page, workspace, shots }) => {
+  void workspace;
+  await openSettings(page);
   // The search: every word must occur; a word found nowhere empties the list.
   const search = page.getByLabel('Find a section');
   await search.fill('help keyboard');
@@ -79,19 +85,23 @@ test('every settings section, light and dark', async ({ page, workspace, shots }
   await search.fill('theme zebra');
   await expect(page.getByRole('status').filter({ hasText: 'No matching sections.' })).toBeVisible();
   await shots('settings-search-empty');
-  // The width steps: one column with a grid of section buttons, then one column of theme choices.
-  for (const [width, name] of [[860, 'narrow'], [500, 'phone']]) {
-    await page.setViewportSize({ width, height: 960 });
-    await search.fill('');
-    await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: 'Appearance' }).click();
-    await shots(`settings-appearance-${name}`);
-  }
 });
 
-test('saving preferences changes the next new invoice’s due date at once', async ({ page, workspace }) => {
+// The width steps: one column with a grid of section buttons, then one column of theme choices.
+for (const [width, name] of [[860, 'narrow'], [500, 'phone']]) {
+  test(`the settings at ${width} px (${name}); light and dark`, async ({ page, workspace, shots }) => {
+    void workspace;
+    await openSettings(page);
+    await page.setViewportSize({ width, height: 960 });
+    await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: 'Appearance' }).click();
+    await expect(page.locator('#settings-section-title')).toHaveText('Appearance');
+    await shots(`settings-appearance-${name}`);
+  });
+}
+
+testWithRecords('saving preferences changes the next new invoice’s due date at once', async ({ page, workspace }) => {
   await workspace.invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ama Perera', email: '', address: '' } } });
-  await page.reload();
-  await page.locator('.app').waitFor();
+  await workspace.open();
   await openSettings(page, 'Preferences & customize');
   await page.getByLabel('Default Invoice Payment Term').selectOption('30');
   await page.getByRole('button', { name: 'Save preferences', exact: true }).click();
@@ -126,37 +136,60 @@ async function themedShot(page, shot, name) {
   await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
 }
 
-test('the tour from the Reports page visits six steps and comes back to Reports with the focus on its button', async ({ page, workspace, shot }) => {
-  const nav = page.getByRole('navigation', { name: 'Main navigation' });
-  await nav.getByRole('button', { name: 'Reports' }).click();
+const tourPages = ['Overview', 'Customers', 'Products & services', 'Invoices', 'Expenses', 'Settings'];
+
+// Starts the tour from the Reports page and moves on to step `step` (1 to 6); answers its card.
+async function tourAt(page, step) {
+  await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('button', { name: 'Reports' }).click();
+  await expect(page.locator('.breadcrumbs strong')).toHaveText('Reports');
   await page.locator('#quillon-header-tour').click();
-  const tour = page.getByRole('dialog', { name: tourTitles[0] });
-  await expect(tour).toBeVisible();
-  const pages = ['Overview', 'Customers', 'Products & services', 'Invoices', 'Expenses', 'Settings'];
-  for (let i = 0; i < 6; i++) {
-    const card = page.locator('.quillon-tour-card');
+  await expect(page.getByRole('dialog', { name: tourTitles[0] })).toBeVisible();
+  const card = page.locator('.quillon-tour-card');
+  for (let i = 1; i < step; i++) {
+    await card.getByRole('button', { name: 'Next' }).click();
+    await expect(card.locator('h2')).toHaveText(tourTitles[i]);
+  }
+  return card;
+}
+
+// Where the outline stands, rounded to whole pixels.
+const outline = async (page) => {
+  const box = await page.locator('.quillon-tour-target').boundingBox();
+  return { x: Math.round(box.x), width: Math.round(box.width) };
+};
+
+for (let i = 0; i < 6; i++) {
+  test(`tour step ${i + 1} of 6 shows ${tourPages[i]} with its element outlined; light and dark`, async ({ page, workspace, shot }) => {
+    void workspace;
+    const card = await tourAt(page, i + 1);
     await expect(card.locator('h2')).toHaveText(tourTitles[i]);
     await expect(card.locator('small')).toHaveText(`Step ${i + 1} of 6`);
-    await expect(page.locator('.breadcrumbs strong')).toHaveText(pages[i]);
+    await expect(page.locator('.breadcrumbs strong')).toHaveText(tourPages[i]);
     await expect(page.locator('.quillon-tour-target')).toBeVisible();
     if (i === 0) await expect(card.getByRole('button', { name: 'Back' })).toBeDisabled();
     else await expect(card.getByRole('button', { name: 'Back' })).toBeEnabled();
     // The outline sits 3 px outside the step's element.
     const target = await page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().toJSON(), tourTargets[i]);
-    await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).x)).toBe(Math.round(target.x - 3));
-    await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).width)).toBe(Math.round(target.width + 6));
+    await expect.poll(async () => (await outline(page)).x).toBe(Math.round(target.x - 3));
+    await expect.poll(async () => (await outline(page)).width).toBe(Math.round(target.width + 6));
     if (i === 3) {
       // A resized window moves the element; the outline follows it.
       await page.setViewportSize({ width: 1100, height: 800 });
       const moved = await page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().toJSON(), tourTargets[i]);
       assert.notEqual(Math.round(moved.x), Math.round(target.x));
-      await expect.poll(async () => Math.round((await page.locator('.quillon-tour-target').boundingBox()).x)).toBe(Math.round(moved.x - 3));
+      await expect.poll(async () => (await outline(page)).x).toBe(Math.round(moved.x - 3));
       await page.setViewportSize({ width: 1440, height: 960 });
+      await expect.poll(async () => (await outline(page)).x).toBe(Math.round(target.x - 3)); // and back
     }
     await expect(card.getByRole('button', { name: i === 5 ? 'Finish' : 'Next' })).toBeFocused();
     await themedShot(page, shot, `settings-tour-step${i + 1}`);
-    await card.getByRole('button', { name: i === 5 ? 'Finish' : 'Next' }).click();
-  }
+  });
+}
+
+test('the tour from the Reports page visits six steps and comes back to Reports with the focus on its button', async ({ page, workspace }) => {
+  void workspace;
+  const card = await tourAt(page, 6);
+  await card.getByRole('button', { name: 'Finish' }).click();
   await expect(page.locator('.quillon-tour')).toHaveCount(0);
   await expect(page.locator('.breadcrumbs strong')).toHaveText('Reports');
   await expect(page.locator('#quillon-header-tour')).toBeFocused();
@@ -180,35 +213,48 @@ test('a search typed before the tour stays in force; Escape ends the tour like E
   await expect(page.locator('#quillon-header-tour')).toBeFocused();
 });
 
-test('the guide’s tour returns to the guide’s button; the guide searches and opens its topics', async ({ page, workspace, shots }) => {
+test('the guide’s tour returns to the guide’s button', async ({ page, workspace }) => {
+  void workspace;
   await openSettings(page, 'User guide');
   await page.locator('#quillon-start-tour').click();
   await expect(page.locator('.quillon-tour-card h2')).toHaveText(tourTitles[0]);
   await page.locator('.quillon-tour-card').getByRole('button', { name: 'Exit tour' }).click();
   await expect(page.locator('#settings-section-title')).toHaveText('User guide');
   await expect(page.locator('#quillon-start-tour')).toBeFocused();
+});
 
-  const search = page.getByLabel('Search topics, features & instructions');
-  await search.fill('  THERMAL ');
+// The guide with a search typed into it.
+async function searchGuide(page, text) {
+  await openSettings(page, 'User guide');
+  await page.getByLabel('Search topics, features & instructions').fill(text);
+}
+
+test('the guide search finds a topic by a word in it and opens its picture', async ({ page, workspace, shots }) => {
+  void workspace;
+  await searchGuide(page, '  THERMAL ');
   await expect(page.locator('.software-guide details summary')).toHaveText([/Issuing invoices & recording payments/]);
   await page.locator('.software-guide summary').first().click();
   await expect(page.getByRole('img', { name: 'Invoices screen preview' })).toBeVisible();
   await expect.poll(() => page.getByRole('img', { name: 'Invoices screen preview' }).evaluate((img) => img.naturalWidth)).toBe(1280);
   await shots('settings-guide-topic');
-  await search.fill('zebra  ');
+});
+
+test('a guide search found nowhere says so', async ({ page, workspace }) => {
+  void workspace;
+  await searchGuide(page, 'zebra  ');
   await expect(page.getByRole('status').filter({ hasText: 'No matching topics found for "zebra  ". Try searching for invoice, stock, bill, or backup.' })).toBeVisible();
-  await search.fill('keyboard');
+});
+
+test('a guide topic opens the settings it names', async ({ page, workspace }) => {
+  void workspace;
+  await searchGuide(page, 'keyboard');
   await page.locator('.software-guide summary').first().click();
   await page.getByRole('button', { name: 'Open Settings' }).click();
   await expect(page.locator('#settings-section-title')).toHaveText('Workspace profile');
 });
 
-test('the update check against a loopback update server: up to date, then a newer signed release', async ({ page, workspace, portal, shots }) => {
-  await openSettings(page, 'Updates');
-  await page.getByRole('button', { name: 'Check for updates' }).click();
-  await expect(page.getByRole('status').filter({ hasText: 'You are up to date on this channel.' })).toBeVisible();
-  await expect(page.locator('.update-release')).toHaveCount(0);
-
+// Offers version 1.1.0 on the portal, signed with a key this installation does not trust.
+function offerRelease(portal) {
   const signer = minisignKeyPair();
   const installer = Buffer.from('#!/bin/sh\nexit 0\n');
   portal.offerRelease({
@@ -217,23 +263,60 @@ test('the update check against a loopback update server: up to date, then a newe
     url: `${portal.origin}/download/quillon-installer.run`,
     signature: signer.signBase64(installer, 'version:1.1.0'),
   }, { installer });
+}
+
+// Checks for updates and waits for the offered release; answers its panel.
+async function checkFindsRelease(page) {
   await page.getByRole('button', { name: 'Check for updates' }).click();
   const release = page.locator('.update-release');
   await expect(release.locator('strong')).toHaveText('Version 1.1.0 is available');
+  return release;
+}
+
+test('the update check against a loopback update server: up to date, then a newer signed release in place of that message', async ({ page, workspace, portal, shots }) => {
+  void workspace;
+  await openSettings(page, 'Updates');
+  await page.getByRole('button', { name: 'Check for updates' }).click();
+  await expect(page.getByRole('status').filter({ hasText: 'You are up to date on this channel.' })).toBeVisible();
+  await expect(page.locator('.update-release')).toHaveCount(0);
+  offerRelease(portal);
+  const release = await checkFindsRelease(page);
   await expect(release.locator('.preserve')).toHaveText('Faster invoice search\nClearer receipts');
   await expect(page.getByRole('status').filter({ hasText: 'up to date' })).toHaveCount(0);
   await shots('settings-updates-release');
-  // The release survives a visit to the account section.
+});
+
+test('a release found stays shown after a visit to another settings section', async ({ page, workspace, portal }) => {
+  void workspace;
+  offerRelease(portal);
+  await openSettings(page, 'Updates');
+  const release = await checkFindsRelease(page);
   await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: 'Account & security' }).click();
+  await expect(page.locator('#settings-section-title')).toHaveText('Account & security');
   await page.getByRole('navigation', { name: 'Settings navigation' }).getByRole('button', { name: 'Updates' }).click();
   await expect(release.locator('strong')).toHaveText('Version 1.1.0 is available');
-  // This installation trusts another update key: the download is refused and nothing is installed.
+});
+
+test('a release signed with another key than the installation trusts is refused and nothing is installed', async ({ page, workspace, portal }) => {
+  void workspace;
+  offerRelease(portal);
+  await openSettings(page, 'Updates');
+  const release = await checkFindsRelease(page);
   await release.getByRole('button', { name: 'Back up & install update' }).click();
   await expect(page.getByRole('status').filter({ hasText: 'Download or signature verification failed. Nothing was installed.' })).toBeVisible();
   await expect(release.getByRole('button', { name: 'Back up & install update' })).toBeEnabled();
 });
 
-test('a local password: a mismatched confirmation sends nothing; created, it opens the workspace offline', async ({ page, workspace, shots }) => {
+// Creates the local password 'offline secret 1' in Settings, as a user does.
+async function createLocalPassword(page) {
+  await openSettings(page, 'Account & security');
+  await page.getByLabel('New local password').fill('offline secret 1');
+  await page.getByLabel('Confirm new password').fill('offline secret 1');
+  await page.getByRole('button', { name: 'Create local password' }).click();
+  await expect(page.getByRole('status').filter({ hasText: 'Local password saved. Sign out to use it on this computer.' })).toBeVisible();
+}
+
+test('a local password with a mismatched confirmation sends nothing', async ({ page, workspace }) => {
   await openSettings(page, 'Account & security');
   await expect(page.getByRole('heading', { name: 'Create a local password' })).toBeVisible();
   await page.getByLabel('New local password').fill('offline secret 1');
@@ -241,14 +324,18 @@ test('a local password: a mismatched confirmation sends nothing; created, it ope
   await page.getByRole('button', { name: 'Create local password' }).click();
   await expect(page.getByRole('status').filter({ hasText: 'New passwords do not match.' })).toBeVisible();
   assert.equal((await workspace.invoke('account_action', { action: 'status', input: {} })).hasLocalPassword, false);
+});
 
-  await page.getByLabel('Confirm new password').fill('offline secret 1');
-  await page.getByRole('button', { name: 'Create local password' }).click();
-  await expect(page.getByRole('status').filter({ hasText: 'Local password saved. Sign out to use it on this computer.' })).toBeVisible();
+test('a local password, once created, is changed rather than created', async ({ page, workspace, shots }) => {
+  void workspace;
+  await createLocalPassword(page);
   await expect(page.getByRole('heading', { name: 'Change local password' })).toBeVisible();
   await expect(page.getByLabel('Current local password')).toBeVisible();
   await shots('settings-account-local-password');
+});
 
+test('a local password opens the workspace offline after signing out', async ({ page, workspace }) => {
+  await createLocalPassword(page);
   await page.locator('.settings-surface').getByRole('button', { name: 'Sign out' }).click();
   await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
   await page.getByRole('button', { name: 'Use local password on this computer' }).click();

@@ -2,11 +2,12 @@
 // notification summary, the shortcuts dialog and the Alt+Shift shortcuts from the keyboard.
 
 import { axeViolations } from './axe.mjs';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 const currentPage = (page) => page.locator('.breadcrumbs .current');
 
-test('the frame, its notifications and its shortcuts dialog pass axe in both themes; screenshots', async ({ page, workspace, setTheme, shot }) => {
+// Ann Perera with an issued invoice that is overdue; the page opened again to show it.
+async function seedOverdue(page, workspace) {
   const customer = await workspace.invoke('mutate', {
     mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Ann Perera', email: 'ann@perera.lk', address: 'Colombo' } },
   });
@@ -17,29 +18,51 @@ test('the frame, its notifications and its shortcuts dialog pass axe in both the
     },
   });
   await workspace.invoke('mutate', { mutation: { kind: 'IssueInvoice', id: overdue } });
-  await page.reload();
+  await workspace.open();
   await expect(page.locator('.home-notifications')).toContainText('1 overdue');
+}
 
-  for (const theme of ['light', 'dark']) {
-    await setTheme(theme);
-    await shot(`shell-frame-${theme}`);
-    expect(await axeViolations(page, `shell-frame-${theme}`)).toEqual([]);
+// The frame as it opens, with its notifications open, and with its shortcuts dialog open (which
+// Escape closes).
+const FRAME_VIEWS = [
+  { name: 'shell-frame', title: 'the frame' },
+  {
+    name: 'shell-notifications',
+    title: 'the notifications',
+    async open(page) {
+      await page.locator('.home-notifications').click();
+      await expect(page.getByRole('button', { name: 'View overdue invoices →' })).toBeVisible();
+    },
+  },
+  {
+    name: 'shell-shortcuts',
+    title: 'the shortcuts dialog',
+    async open(page) {
+      await page.getByRole('button', { name: 'Shortcuts' }).click();
+      await expect(page.locator('dialog.workspace-shortcuts-dialog')).toBeVisible();
+    },
+    async close(page) {
+      await page.keyboard.press('Escape');
+      await expect(page.locator('dialog.workspace-shortcuts-dialog')).toBeHidden();
+    },
+  },
+];
 
-    await page.locator('.home-notifications').click();
-    await expect(page.getByRole('button', { name: 'View overdue invoices →' })).toBeVisible();
-    await shot(`shell-notifications-${theme}`);
-    expect(await axeViolations(page, `shell-notifications-${theme}`)).toEqual([]);
-    await page.locator('.home-notifications').click();
-
-    await page.getByRole('button', { name: 'Shortcuts' }).click();
-    const shortcuts = page.locator('dialog.workspace-shortcuts-dialog');
-    await expect(shortcuts).toBeVisible();
-    await shot(`shell-shortcuts-${theme}`);
-    expect(await axeViolations(page, `shell-shortcuts-${theme}`)).toEqual([]);
-    await page.keyboard.press('Escape');
-    await expect(shortcuts).toBeHidden();
+for (const theme of ['light', 'dark']) {
+  for (const view of FRAME_VIEWS) {
+    testWithRecords(`${view.title} passes axe in the ${theme} theme; screenshot`, async ({ page, workspace, setTheme, shot }) => {
+      await seedOverdue(page, workspace);
+      await setTheme(theme);
+      await view.open?.(page);
+      await shot(`${view.name}-${theme}`);
+      expect(await axeViolations(page, `${view.name}-${theme}`)).toEqual([]);
+      await view.close?.(page);
+    });
   }
+}
 
+testWithRecords('the overdue notification leads to the invoices', async ({ page, workspace }) => {
+  await seedOverdue(page, workspace);
   await page.locator('.home-notifications').click();
   await page.getByRole('button', { name: 'View overdue invoices →' }).click();
   await expect(currentPage(page)).toHaveText('Invoices');

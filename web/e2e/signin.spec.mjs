@@ -2,7 +2,7 @@
 // bridge stand-in, the theme switch that persists, and screenshots of each look.
 
 import assert from 'node:assert/strict';
-import { test } from './fixtures.mjs';
+import { expect, test } from './fixtures.mjs';
 
 const PREVIEW_TEXT = 'Open the desktop app to connect your account. This preview does not send credentials.';
 
@@ -21,7 +21,7 @@ async function modeTexts(page) {
   };
 }
 
-test('the browser preview refuses to send credentials and opens the read-only workspace', async ({ page, preview, shot }) => {
+test('the browser preview refuses to send credentials and clears the password', async ({ page, preview, shot }) => {
   await page.goto(preview.origin + '/');
   await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
   assert.equal(await page.locator('.rl-window-controls').count(), 0, 'no window buttons in a browser');
@@ -32,6 +32,10 @@ test('the browser preview refuses to send credentials and opens the read-only wo
   assert.equal(await page.getByRole('alert').textContent(), PREVIEW_TEXT);
   assert.equal(await page.getByLabel('Password', { exact: true }).inputValue(), '', 'password cleared after a send');
   await shot('signin-preview-error-light');
+});
+
+test('the browser preview opens the read-only workspace and goes back to the sign-in', async ({ page, preview, shot }) => {
+  await page.goto(preview.origin + '/');
   await page.getByRole('button', { name: 'Explore the read-only preview' }).click();
   await page.getByRole('button', { name: 'Back to sign in' }).waitFor();
   assert.equal(await page.locator('.workspace-window-buttons').count(), 0);
@@ -40,10 +44,24 @@ test('the browser preview refuses to send credentials and opens the read-only wo
   await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
 });
 
-test('the three sign-in modes show their texts and send their actions', async ({ page, preview, shot }) => {
-  await preview.useBridge({ state: { hasLocalPassword: true }, failures: { 'account_action:login': 'Email or password is incorrect.' } });
-  await page.goto(preview.origin + '/');
-  await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+// The sign-in screen with the bridge stand-in: a local password exists, and an online sign-in is
+// refused as a wrong password would be.
+const modesTest = test.extend({
+  signIn: async ({ page, preview }, use) => {
+    await preview.useBridge({ state: { hasLocalPassword: true }, failures: { 'account_action:login': 'Email or password is incorrect.' } });
+    await page.goto(preview.origin + '/');
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await use(page);
+  },
+});
+
+// Moves to a mode by its button and waits until its heading shows.
+async function switchMode(page, button, heading) {
+  await page.getByRole('button', { name: button, exact: true }).click();
+  await expect(page.locator('.rl-form-wrap h2')).toHaveText(heading);
+}
+
+modesTest('the sign-in mode shows its texts', async ({ signIn: page, shot }) => {
   assert.deepEqual(await modeTexts(page), {
     heading: 'Welcome back.',
     description: 'Sign in with your email to open your business workspace.',
@@ -56,13 +74,10 @@ test('the three sign-in modes show their texts and send their actions', async ({
     foot: 'Sign in to open your invoice and expense dashboard.',
   });
   await shot('signin-light');
+});
 
-  await page.getByLabel('Email address').fill('owner@shop.lk');
-  await page.getByLabel('Password', { exact: true }).fill('x');
-  await page.getByRole('button', { name: 'Sign in to workspace' }).click();
-  await page.getByRole('alert').filter({ hasText: 'Email or password is incorrect.' }).waitFor();
-
-  await page.getByRole('button', { name: 'Sign up', exact: true }).click();
+modesTest('the sign-up mode shows its texts and sends nothing for a seven-character password', async ({ signIn: page, preview, shot }) => {
+  await switchMode(page, 'Sign up', 'Create your account.');
   const signUp = await modeTexts(page);
   assert.equal(signUp.heading, 'Create your account.');
   assert.equal(signUp.google, 'Sign up with Google');
@@ -74,14 +89,16 @@ test('the three sign-in modes show their texts and send their actions', async ({
   // A seven-character password is stopped by the form itself.
   await page.getByLabel('Full name').fill('Maren Ostwick');
   await page.getByLabel('Business name').fill('Ceylon Trading');
+  await page.getByLabel('Email address').fill('owner@shop.lk');
   await page.getByLabel('Password', { exact: true }).fill('1234567');
   const before = (await preview.calls()).length;
   await page.locator('.rl-submit').click();
   assert.equal((await preview.calls()).length, before, 'nothing sent for a short sign-up password');
   await shot('signup-light');
+});
 
-  await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-  await page.getByRole('button', { name: 'Use local password on this computer' }).click();
+modesTest('the local-password mode shows its texts', async ({ signIn: page, shot }) => {
+  await switchMode(page, 'Use local password on this computer', 'Welcome back offline.');
   assert.deepEqual(await modeTexts(page), {
     heading: 'Welcome back offline.',
     description: 'Use the local password you created in Settings for this computer.',
@@ -94,6 +111,14 @@ test('the three sign-in modes show their texts and send their actions', async ({
     foot: 'Sign in to open your invoice and expense dashboard.',
   });
   await shot('signin-local-light');
+});
+
+modesTest('a refused online sign-in, then a local one, send their actions; an offline account gets no update check', async ({ signIn: page, preview }) => {
+  await page.getByLabel('Email address').fill('owner@shop.lk');
+  await page.getByLabel('Password', { exact: true }).fill('x');
+  await page.getByRole('button', { name: 'Sign in to workspace' }).click();
+  await page.getByRole('alert').filter({ hasText: 'Email or password is incorrect.' }).waitFor();
+  await switchMode(page, 'Use local password on this computer', 'Welcome back offline.');
   await page.getByLabel('Password', { exact: true }).fill('local secret');
   await page.getByRole('button', { name: 'Open local workspace' }).click();
   await page.locator('.app').waitFor();
@@ -109,17 +134,24 @@ test('the three sign-in modes show their texts and send their actions', async ({
   assert.equal((await preview.calls()).filter((c) => c.name === 'check_update').length, 0);
 });
 
-test('the chosen theme persists and is the workspace theme afterwards', async ({ page, preview, shot }) => {
-  await preview.useBridge({});
-  await page.goto(preview.origin + '/');
-  await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
-  await page.getByRole('button', { name: 'Dark' }).click();
-  assert.equal(await page.locator('.reference-login').getAttribute('data-login-theme'), 'dark');
-  assert.equal(await page.getByRole('button', { name: 'Dark' }).getAttribute('aria-pressed'), 'true');
+// The sign-in screen with the bridge stand-in, switched to the dark theme.
+const darkTest = test.extend({
+  dark: async ({ page, preview }, use) => {
+    await preview.useBridge({});
+    await page.goto(preview.origin + '/');
+    await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+    await page.getByRole('button', { name: 'Dark' }).click();
+    await expect(page.locator('.reference-login')).toHaveAttribute('data-login-theme', 'dark');
+    await use(page);
+  },
+});
+
+darkTest('the chosen theme persists over a reload', async ({ dark: page, shot }) => {
+  await expect(page.getByRole('button', { name: 'Dark' })).toHaveAttribute('aria-pressed', 'true');
   await shot('signin-dark');
   await page.reload();
-  assert.equal(await page.evaluate(() => document.documentElement.scrollHeight), 960, 'no scrolling at 1440 × 960');
   await page.getByRole('heading', { name: 'Welcome back.' }).waitFor();
+  assert.equal(await page.evaluate(() => document.documentElement.scrollHeight), 960, 'no scrolling at 1440 × 960');
   assert.equal(await page.locator('.reference-login').getAttribute('data-login-theme'), 'dark');
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
   assert.deepEqual(
@@ -128,9 +160,11 @@ test('the chosen theme persists and is the workspace theme afterwards', async ({
   );
   const background = await page.locator('.reference-login').evaluate((el) => getComputedStyle(el).backgroundColor);
   assert.equal(background, 'rgb(14, 18, 27)');
-  await page.getByRole('button', { name: 'Sign up', exact: true }).click();
+  await switchMode(page, 'Sign up', 'Create your account.');
   await shot('signup-dark');
-  await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+});
+
+darkTest('the theme chosen at the sign-in is the workspace theme afterwards', async ({ dark: page, shot }) => {
   await page.getByLabel('Email address').fill('owner@shop.lk');
   await page.getByLabel('Password', { exact: true }).fill('x');
   await page.getByRole('button', { name: 'Sign in to workspace' }).click();

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { expect, test } from './fixtures.mjs';
+import { expect, test, testWithRecords } from './fixtures.mjs';
 
 test.use({ viewport: { width: 1280, height: 800 } });
 
@@ -178,10 +178,9 @@ test('after "Save item" the next editor opens without the notice, and every butt
   assert.equal((await workspace.invoke('workspace_data', {})).filter((record) => record.kind === 'item').length, 1);
 });
 
-test('a refused quotation shows its message in the editor alone, and the saved one the notice once closed', async ({ page, workspace, shot }) => {
+testWithRecords('a refused quotation shows its message in the editor alone, and the saved one the notice once closed', async ({ page, workspace, shot }) => {
   await workspace.invoke('mutate', { mutation: { kind: 'SaveCustomer', customer: { id: '', name: 'Nadeesha Perera', email: '', address: '' } } });
-  await page.reload();
-  await page.locator('.app').waitFor();
+  await workspace.open();
   await openPage(page, 'Quotations');
   await page.getByRole('button', { name: 'New quotation' }).click();
   const editor = page.getByRole('dialog', { name: 'Add quotation' });
