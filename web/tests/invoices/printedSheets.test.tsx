@@ -50,19 +50,19 @@ function stubPrintMedia() {
 }
 
 // A print layout without an engine: a table 200 px from the top of the sheet, a 40 px head and
-// rows of 300 px, each box answered from the element's place. Notes the paper's width while the
-// table is measured.
+// rows of 300 px, each box answered from the element's place; the third row starts 500 px
+// further down, as where an engine has already cut the layout into pages. Notes the paper's
+// width while the table is measured.
 function stubLayout(widths: string[]) {
   const box = (top: number, height: number) => ({ top, height, bottom: top + height }) as DOMRect;
   vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
     const table = this.closest('table');
     if (!table) return box(0, 0);
     widths.push((this.closest('#print-invoice') as HTMLElement).style.width);
-    const count = table.tBodies[0].rows.length;
-    if (this.tagName === 'TABLE') return box(200, 40 + count * 300);
+    if (this.tagName === 'TABLE') return box(200, 40 + table.tBodies[0].rows.length * 300);
     if (this.tagName === 'THEAD') return box(200, 40);
-    if (this.tagName === 'TBODY') return box(240, count * 300);
-    return box(240 + (this as HTMLTableRowElement).sectionRowIndex * 300, 300);
+    const row = (this as HTMLTableRowElement).sectionRowIndex;
+    return box(240 + row * 300 + (row >= 2 ? 500 : 0), 300);
   });
 }
 

@@ -54,13 +54,12 @@ function measure(table: HTMLTableElement): LinesLayout | undefined {
   paper.style.width = `${SHEET_WIDTH_MM}mm`;
   try {
     const origin = document.documentElement.getBoundingClientRect().top;
-    const rows = [...body.rows].map((row) => row.getBoundingClientRect());
-    const end = body.getBoundingClientRect().bottom;
     return {
       top: table.getBoundingClientRect().top - origin,
       head: table.tHead.getBoundingClientRect().height,
-      // From one row's top to the next one's, so that the rules between them are counted.
-      rows: rows.map((row, index) => (index + 1 < rows.length ? rows[index + 1].top : end) - row.top),
+      // Each row's own height: an engine that has already cut the layout into pages leaves gaps
+      // between the rows at its page ends, which are not the rows' own.
+      rows: [...body.rows].map((row) => row.getBoundingClientRect().height),
     };
   } finally {
     paper.style.width = width;
@@ -69,8 +68,8 @@ function measure(table: HTMLTableElement): LinesLayout | undefined {
 
 /**
  * The sheet starts of the lines table while the page is printed, and none otherwise. The engine
- * applies the print rules and tells the page (the print media query changes) before it cuts the
- * document into pages, so the table is measured and split then, and joined again afterwards.
+ * applies the print rules and tells the page (the print media query changes) before it lays the
+ * document out on its pages, so the table is measured and split then, and joined again afterwards.
  */
 export function usePrintedSheetStarts(table: RefObject<HTMLTableElement | null>): number[] {
   const [starts, setStarts] = useState<number[]>([]);
