@@ -350,16 +350,22 @@ std::string wrapping_line(int line) {
 }
 
 // WebKitGTK lays a table's head group out once when it prints, at the top of the table only; the
-// page does not yet repeat it by itself, so this waits for that work.
-TEST_F(InvoicePrintWindow, DISABLED_AFortyLineInvoiceRepeatsTheTableHeadOnEveryPage) {
+// page prints its lines as one table a sheet instead.
+TEST_F(InvoicePrintWindow, AFortyLineInvoiceRepeatsTheTableHeadOnEveryPage) {
   save_draft("", 40, kBusinessNotes, wrapping_line);
   ASSERT_NO_FATAL_FAILURE(open_the_invoice());
   const std::vector<std::string> pages = pages_of(print("Print Invoice", "invoices-window-print-forty-lines"));
   ASSERT_GE(pages.size(), 2u);
+  // Every sheet as a picture, to look at the continued ones too.
+  run_capture({"pdftoppm", "-png", "-r", "60", pdf_.string(),
+               (screenshot_folder() / "invoices-window-print-forty-lines-sheet").string()});
   for (size_t page = 0; page < pages.size(); ++page) {
     if (pages[page].find("Row") == std::string::npos) continue;  // a page of notes alone has no table
     EXPECT_NE(pages[page].find("DESCRIPTION"), std::string::npos) << "page " << page + 1 << ":\n" << pages[page];
   }
+  // The screen shows the lines as one table again once the print is done.
+  EXPECT_TRUE(wait_until([&] { return driver_->execute("return document.querySelectorAll('#print-invoice table').length") == 1; },
+                         kStepBudget));
 }
 
 TEST_F(InvoicePrintWindow, AFortyLineInvoiceSplitsNoRow) {

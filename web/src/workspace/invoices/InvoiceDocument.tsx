@@ -1,10 +1,12 @@
 // The printable invoice: the A4 paper or the thermal point-of-sale receipt. The print rules print
 // the element with the id print-invoice alone.
 
+import { useRef } from 'react';
 import { formatMoney } from '../../lib/format';
 import type { InvoiceRow } from '../../lib/types';
 import { InvoiceParties } from './InvoiceParties';
 import { balanceOf, lineAmountText, unitPriceText, type CompanyDetails } from './invoiceRules';
+import { sheetRanges, usePrintedSheetStarts } from './printedSheets';
 
 export type InvoiceDocumentProps = {
   invoice: InvoiceRow;
@@ -119,6 +121,9 @@ function paperTitle(status: string): string {
 
 function InvoicePaper({ invoice, logo, businessDisplayName, company, customerEmail }: InvoiceDocumentProps) {
   const cancelled = invoice.status === 'Cancelled';
+  // Printed, the lines are one table a sheet, so that each sheet has the head row.
+  const table = useRef<HTMLTableElement>(null);
+  const starts = usePrintedSheetStarts(table);
   return (
     <article id="print-invoice" className="invoice-paper">
       <div className="invoice-top">
@@ -133,28 +138,30 @@ function InvoicePaper({ invoice, logo, businessDisplayName, company, customerEma
         </div>
       </div>
       <InvoiceParties invoice={invoice} company={company} customerEmail={customerEmail} />
-      <table>
-        <thead>
-          <tr>
-            <th>DESCRIPTION</th>
-            <th>QTY</th>
-            <th>UNIT PRICE</th>
-            <th>TAX</th>
-            <th>TOTAL</th>
-          </tr>
-        </thead>
-        <tbody>
-          {invoice.lines.map((line, index) => (
-            <tr key={index}>
-              <td>{line.description}</td>
-              <td>{line.quantity}</td>
-              <td>{unitPriceText(line)}</td>
-              <td>{line.tax_rate}%</td>
-              <td>{lineAmountText(line)}</td>
+      {sheetRanges(invoice.lines.length, starts).map(([first, end]) => (
+        <table key={first} ref={first === 0 ? table : undefined} className={starts.includes(first) ? 'invoice-new-sheet' : undefined}>
+          <thead>
+            <tr>
+              <th>DESCRIPTION</th>
+              <th>QTY</th>
+              <th>UNIT PRICE</th>
+              <th>TAX</th>
+              <th>TOTAL</th>
             </tr>
-          ))}
-        </tbody>
-      </table>
+          </thead>
+          <tbody>
+            {invoice.lines.slice(first, end).map((line, index) => (
+              <tr key={first + index}>
+                <td>{line.description}</td>
+                <td>{line.quantity}</td>
+                <td>{unitPriceText(line)}</td>
+                <td>{line.tax_rate}%</td>
+                <td>{lineAmountText(line)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      ))}
       <div className="invoice-totals">
         <p>
           <span>Subtotal</span>
