@@ -82,7 +82,8 @@ class UpdatesTest : public ::testing::Test {
     services.data_folder = [this]() -> std::expected<std::filesystem::path, std::string> { return data.path(); };
     services.clock = []() -> std::expected<EpochTime, std::string> { return EpochTime{1765000000, 5}; };
     services.packaged = packaged_updater_settings();
-    services.request_timeout = 3s;
+    // Room for a loaded machine; the stall test sets a limit of its own.
+    services.request_timeout = testing::kWaitBudget;
 
     serve_release("1.2.0", "Faster invoices", kInstaller, "timestamp:1 version:1.2.0");
   }
@@ -267,6 +268,7 @@ TEST_F(UpdatesTest, EveryRefusalClearsTheFlagAndInstallsNothing) {
 TEST_F(UpdatesTest, AStalledServerEndsInAMessageAndAClearedFlag) {
   // Each stall outlasts the time limit (the server ends it when the test is over), while the check
   // before the stalled download has the whole limit.
+  services.request_timeout = 15s;
   server.set_handler([&](const RecordedRequest& request) {
     std::lock_guard lock(mutex);
     if (request.path() == kEndpointPath) return FakeReply::json(200, release_body);
@@ -300,7 +302,6 @@ TEST_F(UpdatesTest, OfTwoInstallationsStartedTogetherExactlyOneGoesOn) {
     passage.wait();
     return FakeReply::json(503, "{}");
   });
-  services.request_timeout = testing::kWaitBudget;
   auto first = std::async(std::launch::async, [&] { return install("1.2.0"); });
   auto second = std::async(std::launch::async, [&] { return install("1.2.0"); });
   const auto answered = [](const std::future<std::expected<void, std::string>>& f) {
