@@ -172,10 +172,15 @@ TEST_F(InvoiceWindow, SharingHandsTheExactAddressesToTheDesktopOpener) {
   const std::string balance = shown_text_of(".invoice-totals p:last-child strong");
   const std::string business = shown_text_of(".sidebar .workspace strong");
 
+  // Each address is handed to an opener process of its own, which may write before an earlier one
+  // on a busy machine: the second share waits until the first one's address is written.
+  const auto opened_lines = [&](long lines) {
+    return wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == lines; }, kStepBudget);
+  };
   ASSERT_TRUE(driver_->click("//button[normalize-space()='WhatsApp']", "xpath")) << driver_->last_error();
+  ASSERT_TRUE(opened_lines(1)) << read_file(opened_);
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Email']", "xpath")) << driver_->last_error();
-  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(opened_), '\n') == 2; }, kStepBudget))
-      << read_file(opened_);
+  ASSERT_TRUE(opened_lines(2)) << read_file(opened_);
 
   const std::string message = "Hello Ann & Sons Café,\nYour balance due with " + business + " for invoice " + number + " is " +
                               balance + ".\nPayment details:\n\nThank you!";
