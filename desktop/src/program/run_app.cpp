@@ -7,7 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <charconv>
+#include <cstdint>
 #include <expected>
 #include <string>
 
@@ -41,11 +42,12 @@ std::expected<bool, std::string> lock_data_folder(const std::filesystem::path& f
 // The program itself always waits kHandoverDelay.
 std::chrono::milliseconds automation_handover_delay() {
   const char* text = std::getenv("QUILLON_HANDOVER_DELAY_MS");
-  if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return kHandoverDelay;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return kHandoverDelay;
-  }
-  return std::chrono::milliseconds(std::atol(text));
+  if (text == nullptr) return kHandoverDelay;
+  const std::string_view digits(text);
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return kHandoverDelay;
+  return std::chrono::milliseconds(value);
 }
 
 }  // namespace
