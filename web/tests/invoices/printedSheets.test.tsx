@@ -71,10 +71,14 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('the printed A4 lines', () => {
+// Both layouts, each with its head row and the width it prints at.
+describe.each([
+  ['A4 invoice', 'a4', 'DESCRIPTIONQTYUNIT PRICETAXTOTAL', '182mm', undefined],
+  ['receipt', 'thermal', 'ITEMQTYAMOUNT', '78mm', 'thermal-table'],
+])('the printed lines of the %s', (_, printMode, head, width, tableClass) => {
   const props: InvoiceDocumentProps = {
     invoice: invoiceRow({ lines: Array.from({ length: 7 }, (_, at) => line({ description: `Line ${at + 1}` })) }),
-    printMode: 'a4', logo: '/logo.png', businessDisplayName: 'Lotus',
+    printMode, logo: '/logo.png', businessDisplayName: 'Lotus',
     company: { name: 'Lotus Books', address: '', phone: '', email: '', country: '', taxNumber: '' },
     address: '', phone: '', taxNumber: '', bankDetails: '', thermalHeader: '', thermalFooter: '',
   };
@@ -83,8 +87,9 @@ describe('the printed A4 lines', () => {
       head: table.querySelector('thead')?.textContent,
       lines: [...table.querySelectorAll('tbody td:first-child')].map((cell) => cell.textContent),
       newSheet: table.classList.contains('invoice-new-sheet'),
+      // Every table keeps the look of its layout.
+      styled: tableClass === undefined || table.classList.contains(tableClass),
     }));
-  const head = 'DESCRIPTIONQTYUNIT PRICETAXTOTAL';
 
   it('are one table a sheet, each under its head, while printing, and one table again afterwards', () => {
     const setPrinting = stubPrintMedia();
@@ -92,16 +97,16 @@ describe('the printed A4 lines', () => {
     stubLayout(widths);
     render(<InvoiceDocument {...props} />);
     const shown = tables();
-    expect(shown).toEqual([{ head, lines: props.invoice.lines.map((l) => l.description), newSheet: false }]);
+    expect(shown).toEqual([{ head, lines: props.invoice.lines.map((l) => l.description), newSheet: false, styled: true }]);
 
     setPrinting(true);
     expect(tables()).toEqual([
-      { head, lines: ['Line 1', 'Line 2'], newSheet: false },
-      { head, lines: ['Line 3', 'Line 4', 'Line 5'], newSheet: true },
-      { head, lines: ['Line 6', 'Line 7'], newSheet: true },
+      { head, lines: ['Line 1', 'Line 2'], newSheet: false, styled: true },
+      { head, lines: ['Line 3', 'Line 4', 'Line 5'], newSheet: true, styled: true },
+      { head, lines: ['Line 6', 'Line 7'], newSheet: true, styled: true },
     ]);
-    // Measured at the sheet's width, which the paper does not keep.
-    expect(new Set(widths)).toEqual(new Set(['182mm']));
+    // Measured at the width the layout prints at, which the document does not keep.
+    expect(new Set(widths)).toEqual(new Set([width]));
     expect((document.getElementById('print-invoice') as HTMLElement).style.width).toBe('');
 
     setPrinting(false);
@@ -118,13 +123,5 @@ describe('the printed A4 lines', () => {
       window.dispatchEvent(new Event('afterprint'));
     });
     expect(tables()).toHaveLength(1);
-  });
-
-  it('the receipt keeps its one table while printing', () => {
-    const setPrinting = stubPrintMedia();
-    stubLayout([]);
-    render(<InvoiceDocument {...props} printMode="thermal" />);
-    setPrinting(true);
-    expect(document.querySelectorAll('#print-invoice table')).toHaveLength(1);
   });
 });

@@ -1,12 +1,11 @@
 // The printable invoice: the A4 paper or the thermal point-of-sale receipt. The print rules print
 // the element with the id print-invoice alone.
 
-import { useRef } from 'react';
 import { formatMoney } from '../../lib/format';
 import type { InvoiceRow } from '../../lib/types';
 import { InvoiceParties } from './InvoiceParties';
 import { balanceOf, lineAmountText, unitPriceText, type CompanyDetails } from './invoiceRules';
-import { sheetRanges, usePrintedSheetStarts } from './printedSheets';
+import { PrintedLineTables } from './PrintedLineTables';
 
 export type InvoiceDocumentProps = {
   invoice: InvoiceRow;
@@ -65,24 +64,25 @@ function ThermalReceipt({
           Customer: <strong>{invoice.customer_name}</strong>
         </span>
       </div>
-      <table className="thermal-table">
-        <thead>
+      <PrintedLineTables
+        lines={invoice.lines}
+        layout="thermal"
+        className="thermal-table"
+        head={
           <tr>
             <th>ITEM</th>
             <th className="center">QTY</th>
             <th className="amount">AMOUNT</th>
           </tr>
-        </thead>
-        <tbody>
-          {invoice.lines.map((line, index) => (
-            <tr key={index}>
-              <td>{line.description}</td>
-              <td className="center">{line.quantity}</td>
-              <td className="amount">{lineAmountText(line)}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+        }
+        row={(line, index) => (
+          <tr key={index}>
+            <td>{line.description}</td>
+            <td className="center">{line.quantity}</td>
+            <td className="amount">{lineAmountText(line)}</td>
+          </tr>
+        )}
+      />
       <div className="thermal-totals">
         <div className="row">
           <span>Subtotal:</span>
@@ -121,9 +121,6 @@ function paperTitle(status: string): string {
 
 function InvoicePaper({ invoice, logo, businessDisplayName, company, customerEmail }: InvoiceDocumentProps) {
   const cancelled = invoice.status === 'Cancelled';
-  // Printed, the lines are one table a sheet, so that each sheet has the head row.
-  const table = useRef<HTMLTableElement>(null);
-  const starts = usePrintedSheetStarts(table);
   return (
     <article id="print-invoice" className="invoice-paper">
       <div className="invoice-top">
@@ -138,30 +135,28 @@ function InvoicePaper({ invoice, logo, businessDisplayName, company, customerEma
         </div>
       </div>
       <InvoiceParties invoice={invoice} company={company} customerEmail={customerEmail} />
-      {sheetRanges(invoice.lines.length, starts).map(([first, end]) => (
-        <table key={first} ref={first === 0 ? table : undefined} className={starts.includes(first) ? 'invoice-new-sheet' : undefined}>
-          <thead>
-            <tr>
-              <th>DESCRIPTION</th>
-              <th>QTY</th>
-              <th>UNIT PRICE</th>
-              <th>TAX</th>
-              <th>TOTAL</th>
-            </tr>
-          </thead>
-          <tbody>
-            {invoice.lines.slice(first, end).map((line, index) => (
-              <tr key={first + index}>
-                <td>{line.description}</td>
-                <td>{line.quantity}</td>
-                <td>{unitPriceText(line)}</td>
-                <td>{line.tax_rate}%</td>
-                <td>{lineAmountText(line)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      ))}
+      <PrintedLineTables
+        lines={invoice.lines}
+        layout="a4"
+        head={
+          <tr>
+            <th>DESCRIPTION</th>
+            <th>QTY</th>
+            <th>UNIT PRICE</th>
+            <th>TAX</th>
+            <th>TOTAL</th>
+          </tr>
+        }
+        row={(line, index) => (
+          <tr key={index}>
+            <td>{line.description}</td>
+            <td>{line.quantity}</td>
+            <td>{unitPriceText(line)}</td>
+            <td>{line.tax_rate}%</td>
+            <td>{lineAmountText(line)}</td>
+          </tr>
+        )}
+      />
       <div className="invoice-totals">
         <p>
           <span>Subtotal</span>

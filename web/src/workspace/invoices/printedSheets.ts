@@ -1,14 +1,17 @@
-// Where the printed A4 invoice's lines table goes on to a new sheet. Some engines (WebKit among
-// them) print a table's head row once, at the top of the table only, so the printed document
-// lays its lines out as one table a sheet, each with its own head. It never changes the screen.
+// Where a printed invoice's lines table goes on to a new sheet, for the A4 paper and the receipt
+// alike. Some engines (WebKit among them) print a table's head row once, at the top of the table
+// only, and cut a row across two sheets, so the printed document lays its lines out as one table
+// a sheet, each with its own head and whole rows. It never changes the screen.
 
 import { useEffect, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 
 const PX_PER_MM = 96 / 25.4;
-// The printed page's content box: A4 less the 14 mm margins of the print rules.
-export const SHEET_WIDTH_MM = 182;
+// The printed page's content box: A4 less the 14 mm margins of the print rules, for both layouts.
 export const SHEET_HEIGHT = 269 * PX_PER_MM;
+// The width each layout prints at: the A4 paper fills the sheet, the receipt is a 78 mm column.
+export const PRINTED_WIDTH = { a4: '182mm', thermal: '78mm' } as const;
+export type PrintedLayout = keyof typeof PRINTED_WIDTH;
 // Room left free at the foot of every sheet: a row measured as just fitting must not be carried
 // to the next sheet by rounding in the print layout, where it would print under no head.
 export const SHEET_FOOT_ROOM = 12;
@@ -45,13 +48,13 @@ export function sheetRanges(rowCount: number, starts: number[]): Array<[number, 
   return bounds.slice(1).map((end, at) => [bounds[at], end]);
 }
 
-// Measures the single lines table in the print layout, laid out at the sheet's width.
-function measure(table: HTMLTableElement): LinesLayout | undefined {
+// Measures the single lines table in the print layout, the document laid out at its printed width.
+function measure(table: HTMLTableElement, layout: PrintedLayout): LinesLayout | undefined {
   const paper = table.closest<HTMLElement>('#print-invoice');
   const body = table.tBodies[0];
   if (!paper || !table.tHead || !body) return undefined;
   const width = paper.style.width;
-  paper.style.width = `${SHEET_WIDTH_MM}mm`;
+  paper.style.width = PRINTED_WIDTH[layout];
   try {
     const origin = document.documentElement.getBoundingClientRect().top;
     return {
@@ -71,7 +74,7 @@ function measure(table: HTMLTableElement): LinesLayout | undefined {
  * applies the print rules and tells the page (the print media query changes) before it lays the
  * document out on its pages, so the table is measured and split then, and joined again afterwards.
  */
-export function usePrintedSheetStarts(table: RefObject<HTMLTableElement | null>): number[] {
+export function usePrintedSheetStarts(table: RefObject<HTMLTableElement | null>, layout: PrintedLayout): number[] {
   const [starts, setStarts] = useState<number[]>([]);
   useEffect(() => {
     if (typeof window.matchMedia !== 'function') return undefined;
@@ -80,8 +83,8 @@ export function usePrintedSheetStarts(table: RefObject<HTMLTableElement | null>)
     const onChange = () => {
       join();
       if (!print.matches || !table.current) return;
-      const layout = measure(table.current);
-      if (layout) flushSync(() => setStarts(sheetStarts(layout)));
+      const measured = measure(table.current, layout);
+      if (measured) flushSync(() => setStarts(sheetStarts(measured)));
     };
     print.addEventListener('change', onChange);
     window.addEventListener('afterprint', join);
@@ -89,6 +92,6 @@ export function usePrintedSheetStarts(table: RefObject<HTMLTableElement | null>)
       print.removeEventListener('change', onChange);
       window.removeEventListener('afterprint', join);
     };
-  }, [table]);
+  }, [table, layout]);
   return starts;
 }
