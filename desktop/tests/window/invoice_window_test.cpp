@@ -5,6 +5,7 @@
 // line stays with the notes, and a long one breaks between rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -36,6 +37,8 @@ std::string encode_component(std::string_view text) {
   }
   return out;
 }
+
+std::string plain_line(int line) { return "Ceylon black tea, 1 kg pack " + std::to_string(line); }
 
 // The horizontal extent of the words on the first page, in points: pdftotext's bounding boxes.
 std::pair<double, double> text_extent(const fs::path& pdf) {
@@ -87,6 +90,11 @@ class InvoiceWindow : public SignedInWindow {
     mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
     mutate({{"kind", "AddPayment"}, {"request_id", "0f7d7c84-3b8e-4f0e-9a5b-8f2b1d6c4e21"}, {"invoice_id", invoice},
             {"amount", "40.00"}, {"paid_on", "2026-01-06"}, {"method", "Cash"}, {"reference", ""}});
+    ASSERT_NO_FATAL_FAILURE(open_first_invoice());
+  }
+
+  // Draws the workspace with the back end's invoices and opens the first one, once the main window is shown.
+  void open_first_invoice() {
     ASSERT_NO_FATAL_FAILURE(reload_until(".app"));
     ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, kStartBudget));
     ASSERT_TRUE(click_when_found("nav[aria-label='Main navigation'] button[aria-label='Invoices']")) << driver_->last_error();
@@ -217,6 +225,49 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   EXPECT_EQ(driver_->execute("return document.querySelector('#print-invoice h2').textContent"), "INVOICE");
 }
 
+// The receipt's header ends in a dashed rule with room on both sides of it: 14 px down to the date line.
+TEST_F(InvoiceWindow, TheReceiptHeadersRuleStandsClearOfTheDateLine) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
+  ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
+  ASSERT_TRUE(wait_until([&] { return driver_->finds(".thermal-meta"); }, kStepBudget));
+  const nlohmann::json gap = driver_->execute(
+      "const rule = document.querySelector('.thermal-header').getBoundingClientRect().bottom;"
+      "return document.querySelector('.thermal-meta').getBoundingClientRect().top - rule;");
+  ASSERT_TRUE(gap.is_number()) << gap.dump();
+  EXPECT_NEAR(gap.get<double>(), 14.0, 0.5);
+  display_->screenshot("invoices-window-receipt.png");
+}
+
+// A print given up in the dialog leaves a long receipt's lines on screen as one table.
+TEST_F(InvoiceWindow, ACancelledReceiptPrintLeavesTheLinesOneTable) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  const std::string customer = mutate(
+      {{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Hill Country Hotels"}, {"email", ""}, {"address", ""}}}});
+  nlohmann::json lines = nlohmann::json::array();
+  for (int line = 1; line <= 60; ++line) {
+    lines.push_back({{"description", plain_line(line)}, {"quantity", "2"},
+                     {"price", "1250.00"}, {"tax_rate", "8"}});
+  }
+  mutate({{"kind", "SaveInvoice"},
+          {"invoice", {{"id", ""}, {"customer_id", customer}, {"issued_on", "2026-03-02"}, {"due_on", "2026-03-16"},
+                       {"notes", ""}, {"lines", lines}}}});
+  ASSERT_NO_FATAL_FAILURE(open_first_invoice());
+  ASSERT_TRUE(click_when_found("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
+  ASSERT_TRUE(click_when_found("//button[normalize-space()='Print Receipt']", "xpath")) << driver_->last_error();
+  std::vector<std::string> dialogs;
+  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, kStepBudget))
+      << "no print dialog";
+  display_->xdotool({"windowactivate", "--sync", dialogs.front()});
+  display_->xdotool({"key", "Escape"});
+  ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, kStepBudget));
+  EXPECT_TRUE(wait_until([&] {
+    return driver_->execute("return [...document.querySelectorAll('#print-invoice table')].map((t) => t.tBodies[0].rows.length)") ==
+           nlohmann::json::array({60});
+  }, kStepBudget)) << driver_->execute("return document.querySelectorAll('#print-invoice table').length").dump();
+  EXPECT_FALSE(fs::exists(pdf_));
+}
+
 // The nine lines that a filled Business setup puts into the notes of a new invoice: the name,
 // the address, the tax number, the five lines of bank details and the terms.
 constexpr const char* kBusinessAddress = "12 Temple Road, Kandy";
@@ -305,8 +356,6 @@ int page_holding(const std::vector<std::string>& pages, std::string_view text) {
   return 0;
 }
 
-std::string plain_line(int line) { return "Ceylon black tea, 1 kg pack " + std::to_string(line); }
-
 TEST_F(InvoicePrintWindow, AThreeLineInvoiceWithTheBusinessSetupNotesPrintsOnOneSheet) {
   const std::string invoice = save_draft("", 3, kBusinessNotes, plain_line);
   mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
@@ -383,6 +432,155 @@ TEST_F(InvoicePrintWindow, AFortyLineInvoiceSplitsNoRow) {
     EXPECT_NE(first, 0) << "row " << line << " missing";
     EXPECT_EQ(first, page_holding(pages, end_mark(line))) << "row " << line << " split";
   }
+}
+
+// The descriptions of "Row01" … "End30": each one longer than the last, from 60 to 240 characters,
+// with no ligature in them.
+std::string long_wrapping_line(int line) {
+  static const std::string kFiller =
+      "Ceylon black tea grown on the Kandy hills, packed in one kilogram bags and sealed for freshness, "
+      "picked by hand at dawn and rolled the same morning, then graded and tasted before packing, and sent down "
+      "to Colombo by train each week, ";
+  const size_t length = 60 + static_cast<size_t>(line - 1) * 180 / 29;
+  std::string filler = kFiller.substr(0, length - row_mark(line).size() - end_mark(line).size() - 2);
+  while (filler.back() == ' ') filler.pop_back();
+  return row_mark(line) + " " + filler + " " + end_mark(line);
+}
+
+// Words as a PDF's text holds them in the order they were drawn, one space between any two.
+std::string words_of(std::string_view text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const bool no_break = text.substr(at, 2) == "\u00a0";
+    if (no_break || std::isspace(static_cast<unsigned char>(text[at])) != 0) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      at += no_break ? 2 : 1;
+    } else {
+      out += text[at++];
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+size_t count_of(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+constexpr const char* kReceiptHead = "ITEM QTY AMOUNT";
+
+// A receipt of many lines, printed as a 78 mm column down A4 sheets. Each check prints it afresh.
+class ReceiptPrintWindow : public InvoicePrintWindow {
+ protected:
+  // `picture` names the pictures of its sheets.
+  ReceiptPrintWindow(std::string picture, int lines, std::string (*description)(int))
+      : picture_(std::move(picture)), lines_(lines), description_(description) {}
+
+  // Saves the receipt's invoice, opens it as a receipt and prints it: keeps the words of each row
+  // as the screen shows them, the words of each printed sheet in the order they were drawn, and a
+  // picture of every sheet.
+  void print_receipt() {
+    save_draft("", lines_, kBusinessNotes, description_);
+    ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+    ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
+    ASSERT_TRUE(wait_until([&] { return driver_->finds("//button[normalize-space()='Print Receipt']", "xpath"); },
+                           kStepBudget));
+    // A row's words: the item, the quantity and the amount.
+    const nlohmann::json rows = driver_->execute(
+        "return [...document.querySelectorAll('#print-invoice tbody tr')].map((row) => row.innerText)");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(lines_)) << rows.dump();
+    for (const auto& row : rows) rows_.push_back(words_of(row.get<std::string>()));
+    const std::string picture = "invoices-window-print-receipt-" + picture_;
+    print("Print Receipt", picture);
+    ASSERT_GE(printed_pages(), 2);
+    run_capture({"pdftoppm", "-png", "-r", "60", pdf_.string(), (screenshot_folder() / (picture + "-sheet")).string()});
+    for (const std::string& page : pages_of(run_capture({"pdftotext", "-raw", pdf_.string(), "-"}))) {
+      sheets_.push_back(words_of(page));
+    }
+  }
+
+  // Where a row's first two words are on the sheet (npos when they are not).
+  static size_t start_of(const std::string& row, const std::string& sheet) {
+    return sheet.find(row.substr(0, row.find(' ', row.find(' ') + 1)));
+  }
+  // Whether the sheet holds any part of a row: the start of an item, or an amount.
+  bool holds_rows(const std::string& sheet) const {
+    return std::ranges::any_of(rows_, [&](const std::string& row) {
+      return start_of(row, sheet) != std::string::npos || sheet.find(row.substr(row.rfind(' ') + 1)) != std::string::npos;
+    });
+  }
+
+  void expect_every_row_whole_on_one_sheet() {
+    ASSERT_NO_FATAL_FAILURE(print_receipt());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+      size_t sheets_holding = 0;
+      for (const std::string& sheet : sheets_) sheets_holding += count_of(sheet, rows_[row]);
+      EXPECT_EQ(sheets_holding, 1u) << "row " << row + 1 << " (" << rows_[row] << ") is not whole on one sheet";
+    }
+  }
+
+  void expect_the_head_on_every_sheet_with_rows() {
+    ASSERT_NO_FATAL_FAILURE(print_receipt());
+    for (size_t sheet = 0; sheet < sheets_.size(); ++sheet) {
+      if (!holds_rows(sheets_[sheet])) continue;
+      EXPECT_EQ(count_of(sheets_[sheet], kReceiptHead), 1u) << "sheet " << sheet + 1 << ": " << sheets_[sheet];
+      // The head comes before the sheet's first row.
+      const size_t head = sheets_[sheet].find(kReceiptHead);
+      EXPECT_TRUE(std::ranges::none_of(rows_, [&](const std::string& row) { return start_of(row, sheets_[sheet]) < head; }))
+          << "sheet " << sheet + 1 << ": " << sheets_[sheet];
+    }
+    // The screen shows the lines as one table again once the print is done.
+    EXPECT_TRUE(wait_until([&] {
+      return driver_->execute("return document.querySelectorAll('#print-invoice table').length") == 1;
+    }, kStepBudget));
+  }
+
+  void expect_the_totals_and_footer_once_after_the_last_row() {
+    ASSERT_NO_FATAL_FAILURE(print_receipt());
+    std::string printed;
+    for (const std::string& sheet : sheets_) printed += sheet + " ";
+    const size_t last_row = printed.rfind(rows_.back());
+    ASSERT_NE(last_row, std::string::npos) << printed;
+    size_t previous = last_row;
+    // In this order after the last row, each once: the totals, the footer and the bank details.
+    for (const char* part : {"Subtotal:", "Tax:", "TOTAL DUE:", "Paid to date:", "Balance:",
+                             "*** THANK YOU FOR YOUR BUSINESS ***", "Bank Name: Ceylon Commercial Bank",
+                             "Swift/Branch code: CCEYLKLX"}) {
+      EXPECT_EQ(count_of(printed, part), 1u) << part << " in:\n" << printed;
+      const size_t at = printed.find(part);
+      EXPECT_GT(at, previous) << part << " out of order in:\n" << printed;
+      if (at != std::string::npos) previous = at;
+    }
+  }
+
+  std::string picture_;
+  int lines_;
+  std::string (*description_)(int);
+  std::vector<std::string> rows_;    // each row's words, as on screen
+  std::vector<std::string> sheets_;  // each printed sheet's words
+};
+
+// 60 lines of "Ceylon black tea, 1 kg pack N".
+class SixtyLineReceipt : public ReceiptPrintWindow {
+ protected:
+  SixtyLineReceipt() : ReceiptPrintWindow("sixty-lines", 60, plain_line) {}
+};
+
+// 30 lines whose items wrap over several lines, up to 240 characters.
+class ThirtyLongLineReceipt : public ReceiptPrintWindow {
+ protected:
+  ThirtyLongLineReceipt() : ReceiptPrintWindow("thirty-long-lines", 30, long_wrapping_line) {}
+};
+
+TEST_F(SixtyLineReceipt, PrintsEveryRowWholeOnOneSheet) { expect_every_row_whole_on_one_sheet(); }
+TEST_F(SixtyLineReceipt, PrintsTheHeadOnEverySheetWithRows) { expect_the_head_on_every_sheet_with_rows(); }
+TEST_F(SixtyLineReceipt, PrintsTheTotalsAndFooterOnceAfterTheLastRow) { expect_the_totals_and_footer_once_after_the_last_row(); }
+TEST_F(ThirtyLongLineReceipt, PrintsEveryRowWholeOnOneSheet) { expect_every_row_whole_on_one_sheet(); }
+TEST_F(ThirtyLongLineReceipt, PrintsTheHeadOnEverySheetWithRows) { expect_the_head_on_every_sheet_with_rows(); }
+TEST_F(ThirtyLongLineReceipt, PrintsTheTotalsAndFooterOnceAfterTheLastRow) {
+  expect_the_totals_and_footer_once_after_the_last_row();
 }
 
 }  // namespace
