@@ -357,6 +357,7 @@ test('business setup shows the summary of the saved business record, and its edi
   await expect(summary).toContainText('Account Number: 1002003004');
   await expect(summary).toContainText('Default terms: Payment due within 14 days.');
   const [business] = await records(workspace, 'business');
+  assert.equal(business.business_mode, 'Salon', 'the chosen business mode is saved');
   assert.equal(business.business_type, workspace.business.type, 'the account side of the record is sent back unchanged');
   await shots('records-business');
 });
