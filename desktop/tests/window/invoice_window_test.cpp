@@ -2,7 +2,8 @@
 // holds the invoice alone (A4, and the receipt as a 78 mm column), and shared by WhatsApp and
 // e-mail, whose links reach the desktop's opener (a stand-in xdg-open that writes them down).
 // Invoices of a business with its setup filled in: a short one prints on one sheet, the closing
-// line stays with the notes, and a long one breaks between rows.
+// line stays with the notes, and a long one, on A4 or as a receipt, breaks between rows with the
+// head on every sheet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
