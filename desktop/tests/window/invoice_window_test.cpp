@@ -126,7 +126,36 @@ class InvoiceWindow : public SignedInWindow {
     return run_capture({"pdftotext", "-layout", pdf_.string(), "-"});
   }
 
+  // Saves a draft for `customer_` of `count` lines with the notes (a new one when `id` is empty);
+  // answers its id. `description` gives each line's text from its number.
+  std::string save_draft(const std::string& id, int count, const std::string& notes,
+                         const std::function<std::string(int)>& description) {
+    nlohmann::json lines = nlohmann::json::array();
+    for (int line = 1; line <= count; ++line) {
+      lines.push_back({{"description", description(line)}, {"quantity", "2"}, {"price", "1250.00"}, {"tax_rate", "8"}});
+    }
+    return mutate({{"kind", "SaveInvoice"},
+                   {"invoice",
+                    {{"id", id}, {"customer_id", customer_}, {"issued_on", "2026-03-02"}, {"due_on", "2026-03-16"},
+                     {"notes", notes}, {"lines", lines}}}});
+  }
+
+  // The print dialog's window once it is shown, or empty when none came up.
+  std::string wait_for_print_dialog() {
+    std::vector<std::string> dialogs;
+    wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, kStepBudget);
+    return dialogs.empty() ? std::string() : dialogs.front();
+  }
+
+  // Gives the print up with Escape, as a user would; answers whether the dialog went.
+  bool dismiss_print_dialog(const std::string& dialog) {
+    display_->xdotool({"windowactivate", "--sync", dialog});
+    display_->xdotool({"key", "Escape"});
+    return wait_until([&] { return display_->visible_windows("^Print$").empty(); }, kStepBudget);
+  }
+
   fs::path opened_, pdf_;
+  std::string customer_;  // whom save_draft bills
 };
 
 TEST_F(InvoiceWindow, PrintsTheInvoiceAloneOnA4) {
@@ -209,18 +238,15 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
   ASSERT_NO_FATAL_FAILURE(start(false));
   ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
   ASSERT_TRUE(driver_->click("//button[normalize-space()='Print Invoice']", "xpath")) << driver_->last_error();
-  std::vector<std::string> dialogs;
-  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, kStepBudget))
-      << "no print dialog";
+  const std::string dialog = wait_for_print_dialog();
+  ASSERT_FALSE(dialog.empty()) << "no print dialog";
   // Its printers are listed in the background; the file printer is always among them.
   std::this_thread::sleep_for(2s);
   display_->screenshot("invoices-window-print-dialog.png");
-  const auto geometry = display_->geometry(dialogs.front());
+  const auto geometry = display_->geometry(dialog);
   ASSERT_TRUE(geometry);
   EXPECT_GT(geometry->width, 300);
-  display_->xdotool({"windowactivate", "--sync", dialogs.front()});
-  display_->xdotool({"key", "Escape"});
-  EXPECT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, kStepBudget));
+  EXPECT_TRUE(dismiss_print_dialog(dialog));
   EXPECT_FALSE(fs::exists(pdf_));
   // The window goes on serving the page.
   EXPECT_EQ(driver_->execute("return document.querySelector('#print-invoice h2').textContent"), "INVOICE");
@@ -243,25 +269,15 @@ TEST_F(InvoiceWindow, TheReceiptHeadersRuleStandsClearOfTheDateLine) {
 // A print given up in the dialog leaves a long receipt's lines on screen as one table.
 TEST_F(InvoiceWindow, ACancelledReceiptPrintLeavesTheLinesOneTable) {
   ASSERT_NO_FATAL_FAILURE(start(false));
-  const std::string customer = mutate(
+  customer_ = mutate(
       {{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Hill Country Hotels"}, {"email", ""}, {"address", ""}}}});
-  nlohmann::json lines = nlohmann::json::array();
-  for (int line = 1; line <= 60; ++line) {
-    lines.push_back({{"description", plain_line(line)}, {"quantity", "2"},
-                     {"price", "1250.00"}, {"tax_rate", "8"}});
-  }
-  mutate({{"kind", "SaveInvoice"},
-          {"invoice", {{"id", ""}, {"customer_id", customer}, {"issued_on", "2026-03-02"}, {"due_on", "2026-03-16"},
-                       {"notes", ""}, {"lines", lines}}}});
+  save_draft("", 60, "", plain_line);
   ASSERT_NO_FATAL_FAILURE(open_first_invoice());
   ASSERT_TRUE(click_when_found("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
   ASSERT_TRUE(click_when_found("//button[normalize-space()='Print Receipt']", "xpath")) << driver_->last_error();
-  std::vector<std::string> dialogs;
-  ASSERT_TRUE(wait_until([&] { return !(dialogs = display_->visible_windows("^Print$")).empty(); }, kStepBudget))
-      << "no print dialog";
-  display_->xdotool({"windowactivate", "--sync", dialogs.front()});
-  display_->xdotool({"key", "Escape"});
-  ASSERT_TRUE(wait_until([&] { return display_->visible_windows("^Print$").empty(); }, kStepBudget));
+  const std::string dialog = wait_for_print_dialog();
+  ASSERT_FALSE(dialog.empty()) << "no print dialog";
+  ASSERT_TRUE(dismiss_print_dialog(dialog));
   EXPECT_TRUE(wait_until([&] {
     return driver_->execute("return [...document.querySelectorAll('#print-invoice table')].map((t) => t.tBodies[0].rows.length)") ==
            nlohmann::json::array({60});
@@ -300,20 +316,6 @@ class InvoicePrintWindow : public InvoiceWindow {
                                       {"address", "44 Lake Drive\nNuwara Eliya"}}}});
   }
 
-  // Saves a draft of `count` lines with the notes (a new one when `id` is empty); answers its id.
-  // `description` gives each line's text from its number.
-  std::string save_draft(const std::string& id, int count, const std::string& notes,
-                         const std::function<std::string(int)>& description) {
-    nlohmann::json lines = nlohmann::json::array();
-    for (int line = 1; line <= count; ++line) {
-      lines.push_back({{"description", description(line)}, {"quantity", "2"}, {"price", "1250.00"}, {"tax_rate", "8"}});
-    }
-    return mutate({{"kind", "SaveInvoice"},
-                   {"invoice",
-                    {{"id", id}, {"customer_id", customer_}, {"issued_on", "2026-03-02"}, {"due_on", "2026-03-16"},
-                     {"notes", notes}, {"lines", lines}}}});
-  }
-
   // Draws the workspace with what the back end holds now and opens the one invoice there is.
   // The page before the reload is marked, so that its own workspace is not taken for the new one.
   void open_the_invoice() {
@@ -335,7 +337,6 @@ class InvoicePrintWindow : public InvoiceWindow {
     return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
   }
 
-  std::string customer_;
 };
 
 // The printed pages of a PDF's text (pdftotext ends each page with a form feed).
