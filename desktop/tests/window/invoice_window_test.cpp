@@ -316,27 +316,11 @@ class InvoicePrintWindow : public InvoiceWindow {
                                       {"address", "44 Lake Drive\nNuwara Eliya"}}}});
   }
 
-  // Draws the workspace with what the back end holds now and opens the one invoice there is.
-  // The page before the reload is marked, so that its own workspace is not taken for the new one.
-  void open_the_invoice() {
-    driver_->execute("window.quillonBeforeReload = true; location.reload(); return true;");
-    ASSERT_TRUE(wait_until([&] {
-      return driver_->execute("return !window.quillonBeforeReload && !!document.querySelector('.app')") == true;
-    }, 60s)) << "the workspace did not come back";
-    ASSERT_TRUE(wait_until([&] { return display_->visible_windows(kMainTitle).size() == 1; }, 60s));
-    const std::string invoices = "nav[aria-label='Main navigation'] button[aria-label='Invoices']";
-    ASSERT_TRUE(wait_until([&] { return driver_->click(invoices); }, 30s)) << driver_->last_error();
-    ASSERT_TRUE(wait_until([&] { return driver_->click("//button[normalize-space()='Open']", "xpath"); }, 30s))
-        << driver_->last_error();
-    ASSERT_TRUE(wait_until([&] { return driver_->execute("return !!document.getElementById('print-invoice')") == true; }, 30s));
-  }
-
   int printed_pages() {
     const std::string info = run_capture({"pdfinfo", pdf_.string()});
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
   }
-
 };
 
 // The printed pages of a PDF's text (pdftotext ends each page with a form feed).
@@ -361,7 +345,7 @@ int page_holding(const std::vector<std::string>& pages, std::string_view text) {
 TEST_F(InvoicePrintWindow, AThreeLineInvoiceWithTheBusinessSetupNotesPrintsOnOneSheet) {
   const std::string invoice = save_draft("", 3, kBusinessNotes, plain_line);
   mutate({{"kind", "IssueInvoice"}, {"id", invoice}});
-  ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+  ASSERT_NO_FATAL_FAILURE(open_first_invoice());
   const std::string printed = print("Print Invoice", "invoices-window-print-one-sheet");
   EXPECT_EQ(printed_pages(), 1) << printed;
 }
@@ -376,7 +360,7 @@ TEST_F(InvoicePrintWindow, TheClosingLinePrintsOnThePageOfTheNotes) {
     std::string notes = kBusinessNotes;
     for (int line = 1; line <= extra; ++line) notes += "\nDelivery note " + std::to_string(line);
     save_draft(invoice, 3, notes, plain_line);
-    open_the_invoice();
+    open_first_invoice();
     if (HasFatalFailure()) return 0;
     printed[extra] = pages_of(print("Print Invoice", "invoices-window-print-notes"));
     return page_holding(printed[extra], kClosingLine);
@@ -409,7 +393,7 @@ std::string wrapping_line(int line) {
 // page prints its lines as one table a sheet instead.
 TEST_F(InvoicePrintWindow, AFortyLineInvoiceRepeatsTheTableHeadOnEveryPage) {
   save_draft("", 40, kBusinessNotes, wrapping_line);
-  ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+  ASSERT_NO_FATAL_FAILURE(open_first_invoice());
   const std::vector<std::string> pages = pages_of(print("Print Invoice", "invoices-window-print-forty-lines"));
   ASSERT_GE(pages.size(), 2u);
   // Every sheet as a picture, to look at the continued ones too.
@@ -426,7 +410,7 @@ TEST_F(InvoicePrintWindow, AFortyLineInvoiceRepeatsTheTableHeadOnEveryPage) {
 
 TEST_F(InvoicePrintWindow, AFortyLineInvoiceSplitsNoRow) {
   save_draft("", 40, kBusinessNotes, wrapping_line);
-  ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+  ASSERT_NO_FATAL_FAILURE(open_first_invoice());
   const std::vector<std::string> pages = pages_of(print("Print Invoice", "invoices-window-print-forty-lines"));
   ASSERT_GE(pages.size(), 2u);
   for (int line = 1; line <= 40; ++line) {
@@ -485,7 +469,7 @@ class ReceiptPrintWindow : public InvoicePrintWindow {
   // picture of every sheet.
   void print_receipt() {
     save_draft("", lines_, kBusinessNotes, description_);
-    ASSERT_NO_FATAL_FAILURE(open_the_invoice());
+    ASSERT_NO_FATAL_FAILURE(open_first_invoice());
     ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
     ASSERT_TRUE(wait_until([&] { return driver_->finds("//button[normalize-space()='Print Receipt']", "xpath"); },
                            kStepBudget));
