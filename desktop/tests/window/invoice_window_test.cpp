@@ -321,6 +321,17 @@ class InvoicePrintWindow : public InvoiceWindow {
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
   }
+
+  // A picture of every printed sheet, "<picture>-sheet-N.png", to look at the continued ones too.
+  void picture_every_sheet(const std::string& picture) {
+    run_capture({"pdftoppm", "-png", "-r", "60", pdf_.string(), (screenshot_folder() / (picture + "-sheet")).string()});
+  }
+
+  // Whether the screen shows the lines as one table again once the print is done.
+  bool shows_one_table_again() {
+    return wait_until([&] { return driver_->execute("return document.querySelectorAll('#print-invoice table').length") == 1; },
+                      kStepBudget);
+  }
 };
 
 // The printed pages of a PDF's text (pdftotext ends each page with a form feed).
@@ -396,16 +407,12 @@ TEST_F(InvoicePrintWindow, AFortyLineInvoiceRepeatsTheTableHeadOnEveryPage) {
   ASSERT_NO_FATAL_FAILURE(open_first_invoice());
   const std::vector<std::string> pages = pages_of(print("Print Invoice", "invoices-window-print-forty-lines"));
   ASSERT_GE(pages.size(), 2u);
-  // Every sheet as a picture, to look at the continued ones too.
-  run_capture({"pdftoppm", "-png", "-r", "60", pdf_.string(),
-               (screenshot_folder() / "invoices-window-print-forty-lines-sheet").string()});
+  picture_every_sheet("invoices-window-print-forty-lines");
   for (size_t page = 0; page < pages.size(); ++page) {
     if (pages[page].find("Row") == std::string::npos) continue;  // a page of notes alone has no table
     EXPECT_NE(pages[page].find("DESCRIPTION"), std::string::npos) << "page " << page + 1 << ":\n" << pages[page];
   }
-  // The screen shows the lines as one table again once the print is done.
-  EXPECT_TRUE(wait_until([&] { return driver_->execute("return document.querySelectorAll('#print-invoice table').length") == 1; },
-                         kStepBudget));
+  EXPECT_TRUE(shows_one_table_again());
 }
 
 TEST_F(InvoicePrintWindow, AFortyLineInvoiceSplitsNoRow) {
@@ -481,7 +488,7 @@ class ReceiptPrintWindow : public InvoicePrintWindow {
     const std::string picture = "invoices-window-print-receipt-" + picture_;
     print("Print Receipt", picture);
     ASSERT_GE(printed_pages(), 2);
-    run_capture({"pdftoppm", "-png", "-r", "60", pdf_.string(), (screenshot_folder() / (picture + "-sheet")).string()});
+    picture_every_sheet(picture);
     for (const std::string& page : pages_of(run_capture({"pdftotext", "-raw", pdf_.string(), "-"}))) {
       sheets_.push_back(words_of(page));
     }
@@ -517,10 +524,7 @@ class ReceiptPrintWindow : public InvoicePrintWindow {
       EXPECT_TRUE(std::ranges::none_of(rows_, [&](const std::string& row) { return start_of(row, sheets_[sheet]) < head; }))
           << "sheet " << sheet + 1 << ": " << sheets_[sheet];
     }
-    // The screen shows the lines as one table again once the print is done.
-    EXPECT_TRUE(wait_until([&] {
-      return driver_->execute("return document.querySelectorAll('#print-invoice table').length") == 1;
-    }, kStepBudget));
+    EXPECT_TRUE(shows_one_table_again());
   }
 
   void expect_the_totals_and_footer_once_after_the_last_row() {
