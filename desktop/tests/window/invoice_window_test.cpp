@@ -104,6 +104,12 @@ class InvoiceWindow : public SignedInWindow {
                            kStepBudget));
   }
 
+  // Switches the document to the receipt and waits until the page draws it.
+  void show_receipt() {
+    ASSERT_TRUE(click_when_found("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
+    ASSERT_TRUE(wait_until([&] { return driver_->finds(".thermal-meta"); }, kStepBudget));
+  }
+
   // The text of an element that must be there.
   std::string shown_text_of(const std::string& selector) { return text_of(selector).get<std::string>(); }
   // As a PDF's text holds it: the money format's no-break spaces become plain ones.
@@ -187,7 +193,7 @@ TEST_F(InvoiceWindow, PrintsTheReceiptAsA78mmColumnInTheMiddleOfThePage) {
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
   const std::string number = shown_text_of(".invoice-top strong");
-  ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
+  ASSERT_NO_FATAL_FAILURE(show_receipt());
   const std::string receipt = print("Print Receipt", "invoices-window-print-thermal");
   EXPECT_NE(run_capture({"pdfinfo", pdf_.string()}).find("595 x 842 pts (A4)"), std::string::npos);
   for (const char* expected : {"SALES RECEIPT", "TOTAL DUE:", "Balance:", "THANK YOU FOR YOUR BUSINESS"}) {
@@ -256,8 +262,7 @@ TEST_F(InvoiceWindow, PrintButtonOpensThePrintDialogOverTheWindow) {
 TEST_F(InvoiceWindow, TheReceiptHeadersRuleStandsClearOfTheDateLine) {
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(open_issued_invoice());
-  ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
-  ASSERT_TRUE(wait_until([&] { return driver_->finds(".thermal-meta"); }, kStepBudget));
+  ASSERT_NO_FATAL_FAILURE(show_receipt());
   const nlohmann::json gap = driver_->execute(
       "const rule = document.querySelector('.thermal-header').getBoundingClientRect().bottom;"
       "return document.querySelector('.thermal-meta').getBoundingClientRect().top - rule;");
@@ -273,7 +278,7 @@ TEST_F(InvoiceWindow, ACancelledReceiptPrintLeavesTheLinesOneTable) {
       {{"kind", "SaveCustomer"}, {"customer", {{"id", ""}, {"name", "Hill Country Hotels"}, {"email", ""}, {"address", ""}}}});
   save_draft("", 60, "", plain_line);
   ASSERT_NO_FATAL_FAILURE(open_first_invoice());
-  ASSERT_TRUE(click_when_found("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
+  ASSERT_NO_FATAL_FAILURE(show_receipt());
   ASSERT_TRUE(click_when_found("//button[normalize-space()='Print Receipt']", "xpath")) << driver_->last_error();
   const std::string dialog = wait_for_print_dialog();
   ASSERT_FALSE(dialog.empty()) << "no print dialog";
@@ -477,9 +482,7 @@ class ReceiptPrintWindow : public InvoicePrintWindow {
   void print_receipt() {
     save_draft("", lines_, kBusinessNotes, description_);
     ASSERT_NO_FATAL_FAILURE(open_first_invoice());
-    ASSERT_TRUE(driver_->click("//button[normalize-space()='Thermal POS receipt']", "xpath")) << driver_->last_error();
-    ASSERT_TRUE(wait_until([&] { return driver_->finds("//button[normalize-space()='Print Receipt']", "xpath"); },
-                           kStepBudget));
+    ASSERT_NO_FATAL_FAILURE(show_receipt());
     // A row's words: the item, the quantity and the amount.
     const nlohmann::json rows = driver_->execute(
         "return [...document.querySelectorAll('#print-invoice tbody tr')].map((row) => row.innerText)");
